@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Reglages.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ostral
+{
+
+// The clipper/limiter engine: gain, oversampled soft clipper, true-peak lookahead limiter,
+// fractional-delay realignment and a hard limit at the ceiling. One plain object per stream;
+// the Auto decision runs private instances of it offline.
+//
+// Threads: `preparer` and `traiterMorceau` are called by one thread at a time (the host's
+// preparation thread, then its audio thread; or the Auto worker). The meters and counters are
+// the only members other threads touch.
+class Moteur
+{
+public:
+    Moteur() = default;
+
+    // [preparation thread, never while traiterMorceau runs] Builds the filters and sizes every
+    // buffer; the only place the engine allocates. Resets all processing history but not the
+    // meters or counters.
+    void preparer (double frequenceEchantillonnage, int tailleMaximale, int nombreCanaux);
+
+    // [audio thread] Processes `nombreEchantillons` samples of `nombreCanaux` channels in place.
+    // Preconditions: prepared, 1 <= nombreCanaux <= canaux, 0 <= nombreEchantillons <= tailleMax.
+    // With one channel, canaux[1] is not read.
+    void traiterMorceau (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
+                         const Reglages& reglages) noexcept;
+
+    // [any thread] Clears both event counters. An event still open is then neither counted
+    // again nor taken back from the cleared count.
+    void remettreCompteurs() noexcept;
+
+    // [any thread] Whether preparer has run.
+    bool estPrepare() const noexcept { return surech != nullptr; }
+
+    // Meters: running maxima since the last read, taken and cleared by the reader with exchange.
+    std::atomic<float> picEntree { 0.0f };   // input true peak after gain, linear
+    std::atomic<float> picSortie { 0.0f };   // estimated output true peak, linear
+    std::atomic<float> clipDb { 0.0f };      // largest clipper reduction, dB
+    std::atomic<float> limitDb { 0.0f };     // largest limiter reduction, dB
+    // Event counters since the last reset.
+    std::atomic<int32_t> depassements { 0 }; // ceiling overshoot events
+    std::atomic<int32_t> picsFantomes { 0 }; // of those, never visible at sample level
+
+    // Read without a lock by the editor's thread while a host may re-prepare.
+    std::atomic<int32_t> exposant { 3 };     // oversampling factor is 2^exposant
+    std::atomic<int32_t> latence { 0 };      // total latency in samples
+
+    double frequence = 48000.0;
+    int32_t canaux = 2;
+    int32_t tailleMax = 512;
+
+private:
+    static constexpr int nombrePhases = 16;
+    static constexpr int nombreTaps = 129;
+    static constexpr int tailleHistorique = 130;   // one more than the taps, for the phase before tap 64
+
+    void rechercherPics (int canal, int debut, int fin) noexcept;
+    float picInterEchantillons (int canal, int k) const noexcept;
+    void publier (float plusPetitGain, float plusGrandPicSortie, float plusGrandPicEntree,
+                  float rapportClip) noexcept;
+    void compterDepassement (float picSurech, float picEchantillon, float seuil) noexcept;
+
+    int32_t latenceSurech = 0;   // whole part of the oversampler latency, base-rate samples
+    int32_t phaseSurech = 0;     // its fraction, in sixteenths of a sample
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> surech;   // null until prepared
+    juce::AudioBuffer<float> tamponTraite;   // wet path at the base rate
+    juce::AudioBuffer<float> tamponSec;      // gained input, kept dry for Delta
+    std::vector<float> picsSurech;           // per base-rate sample, largest pre-clip oversampled magnitude
+
+    float noyau[nombrePhases][nombreTaps] {};   // Kaiser-windowed sinc, row = sixteenth of a sample
+    float historique[2][tailleHistorique] {};   // last clipped samples per channel, newest first
+    int32_t centre = 64;                         // centre tap of the interpolator
+    float normeNoyau = 1.0f;                     // bound of an interpolated value over the history peak
+    int32_t veille = 0;                          // samples for which the peak search still runs
+
+    int32_t anticipation = 0;         // L, lookahead in samples
+    int32_t fenetre = 0;              // W = L + 5, sliding-minimum window
+    int32_t retardAnticipation = 0;   // D = L + 65, delay of the wet path before the gain
+
+    std::vector<float> anneauAnticipation[2];   // clipped signal delayed by D
+    float historiqueSortie[2][nombreTaps] {};   // gain-applied samples, newest first
+    std::vector<float> anneauPics;              // peak estimate delayed by L + 1
+    std::vector<float> anneauSec[2];            // gained input delayed by latence
+    int32_t tailleSec = 0;                      // latence + 1
+
+    std::vector<int64_t> dequeIndices;   // sliding-minimum queue: sample indices
+    std::vector<float> dequeValeurs;     // sliding-minimum queue: required gains
+    int64_t dequeDebut = 0;              // head counter, slot = counter mod (W + 2)
+    int64_t dequeFin = 0;                // tail counter
+
+    std::vector<float> moyenneAnneau;   // the last L window minima
+    double moyenneSomme = 0.0;          // their running sum
+    int32_t moyennePos = 0;             // write position in moyenneAnneau
+
+    int64_t compteur = 0;          // base-rate samples processed since preparation
+    float gain = 1.0f;             // current limiter gain, linear
+    float reductionLissee = 0.0f;  // slowly smoothed limiter reduction, dB
+
+    // Previous chunk's settings, the start of this chunk's ramps; -1 = unset.
+    float gainEntreePrec = -1.0f;
+    float plafondPrec = -1.0f;
+    float seuilPrec = -1.0f;
+    float genouPrec = -1.0f;
+
+    bool evenementActif = false;     // an overshoot event is open
+    bool evenementVisible = false;   // the open event was seen at sample level
+    int32_t maintien = 0;            // quiet samples in the open event
+    int32_t dureeMaintien = 0;       // quiet samples that close an event
+    std::atomic<bool> remiseDemandee { false };   // a counter reset waits for the audio thread
+
+    // Per-chunk work space, sized by preparer. The histories above are unrolled into these so
+    // that the dot products of a whole chunk run together, each still summed tap by tap.
+    std::vector<float> clippeEtendu[2];   // 130 history samples, oldest first, then the chunk
+    std::vector<float> sortieEtendue[2];  // 128 gain-applied samples, oldest first, then the chunk
+    std::vector<float> phasesChunk[2];    // 16 rows of (tailleMax + 1): every phase for samples -1 .. n-1
+    std::vector<float> secRetarde[2];     // dry input `latence` samples back, per chunk sample
+    std::vector<float> plafondsRampes;    // ramped ceiling gain per chunk sample
+    std::vector<uint8_t> recherche;       // whether the peak search runs at each chunk sample
+
+    JUCE_DECLARE_NON_COPYABLE (Moteur)
+};
+
+} // namespace ostral
