@@ -1,0 +1,191 @@
+#include "PluginProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+    const juce::Identifier typeEtat { "OSTRAL" };
+}
+
+OstralProcessor::OstralProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
+      parametres (*this, nullptr, typeEtat, creerParametres())
+{
+    pEntree = parametres.getRawParameterValue ("entree");
+    pPlafond = parametres.getRawParameterValue ("plafond");
+    pCaractere = parametres.getRawParameterValue ("caractere");
+    pDouceur = parametres.getRawParameterValue ("douceur");
+    pDelta = parametres.getRawParameterValue ("delta");
+}
+
+OstralProcessor::~OstralProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout OstralProcessor::creerParametres()
+{
+    using Attributs = juce::AudioParameterFloatAttributes;
+
+    auto flottant = [] (const char* id, const char* nom, float min, float max, float pas, float defaut,
+                        const char* unite)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, nom,
+                                                            juce::NormalisableRange<float> (min, max, pas),
+                                                            defaut, Attributs().withLabel (unite));
+    };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout disposition;
+    disposition.add (flottant ("entree", "Input", 0.0f, 24.0f, 0.1f, 0.0f, "dB"),
+                     flottant ("plafond", "Ceiling", -6.0f, 0.0f, 0.1f, -1.0f, "dBTP"),
+                     flottant ("caractere", "Clip / Limit", 0.0f, 100.0f, 1.0f, 50.0f, "%"),
+                     flottant ("douceur", "Soft", 0.0f, 100.0f, 1.0f, 30.0f, "%"),
+                     std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "delta", 1 }, "Delta", false));
+    return disposition;
+}
+
+int OstralProcessor::canauxEntree() const noexcept
+{
+    return std::clamp (getMainBusNumInputChannels(), 1, 2);
+}
+
+void OstralProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    moteur.preparer (sampleRate, std::max (samplesPerBlock, 32), canauxEntree());
+    setLatencySamples (moteur.latence.load (std::memory_order_relaxed));
+}
+
+void OstralProcessor::releaseResources()
+{
+    // The engine keeps its buffers until the next preparation.
+}
+
+bool OstralProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto entree = layouts.getMainInputChannelSet();
+
+    return entree == layouts.getMainOutputChannelSet()
+           && ! entree.isDisabled()
+           && (entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo());
+}
+
+ostral::Reglages OstralProcessor::lireReglages() const noexcept
+{
+    ostral::Reglages r;
+    r.entree = pEntree->load (std::memory_order_relaxed);
+    r.plafond = pPlafond->load (std::memory_order_relaxed);
+    r.caractere = pCaractere->load (std::memory_order_relaxed);
+    r.douceur = pDouceur->load (std::memory_order_relaxed);
+    r.delta = pDelta->load (std::memory_order_relaxed) > 0.5f;
+    return r;
+}
+
+void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals sansDenormaux;
+
+    const int d = canauxEntree();
+    const int n = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        for (int c = d; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, n);
+
+    // Every start of playback restarts the overshoot counts.
+    bool joue = false;
+
+    if (auto* tete = getPlayHead())
+        if (const auto position = tete->getPosition())
+            joue = position->getIsPlaying();
+
+    if (joue && ! enLecture)
+        moteur.remettreCompteurs();
+
+    enLecture = joue;
+
+    const auto reglages = lireReglages();
+
+    if (n <= 0 || ! moteur.estPrepare())
+        return;
+
+    const int u = std::min ((int) moteur.canaux, std::min (d, buffer.getNumChannels()));
+
+    if (u <= 0)
+        return;
+
+    float* const* canaux = buffer.getArrayOfWritePointers();
+
+    for (int debut = 0; debut < n; debut += moteur.tailleMax)
+    {
+        const int taille = std::min ((int) moteur.tailleMax, n - debut);
+        float* morceau[2] = { canaux[0] + debut, u > 1 ? canaux[1] + debut : nullptr };
+        moteur.traiterMorceau (morceau, u, taille, reglages);
+    }
+}
+
+juce::AudioProcessorEditor* OstralProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool OstralProcessor::hasEditor() const
+{
+    return false;
+}
+
+const juce::String OstralProcessor::getName() const { return "Ostral"; }
+bool OstralProcessor::acceptsMidi() const { return false; }
+bool OstralProcessor::producesMidi() const { return false; }
+bool OstralProcessor::isMidiEffect() const { return false; }
+double OstralProcessor::getTailLengthSeconds() const { return 0.0; }
+
+int OstralProcessor::getNumPrograms() { return 1; }
+int OstralProcessor::getCurrentProgram() { return 0; }
+void OstralProcessor::setCurrentProgram (int) {}
+const juce::String OstralProcessor::getProgramName (int) { return {}; }
+void OstralProcessor::changeProgramName (int, const juce::String&) {}
+
+void OstralProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState flushes every parameter into its child under the tree's lock.
+    if (const auto xml = parametres.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OstralProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat.toString()))
+        return;
+
+    // The tree keeps its own type whatever case the blob used, so the next save writes OSTRAL.
+    juce::ValueTree etat (typeEtat);
+    etat.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    // A value that is not a finite number would reach the engine as NaN: treat it as missing.
+    for (auto enfant : etat)
+    {
+        const auto valeur = enfant.getProperty ("value");
+
+        if (! valeur.isVoid() && ! std::isfinite ((double) valeur))
+            enfant.removeProperty ("value", nullptr);
+    }
+
+    // A parameter the blob does not mention keeps its value (the framework would reset it).
+    for (auto* p : getParameters())
+    {
+        const auto& id = dynamic_cast<juce::RangedAudioParameter&> (*p).paramID;
+
+        if (! etat.getChildWithProperty ("id", id).isValid())
+            etat.appendChild (juce::ValueTree ("PARAM", { { "id", id },
+                                                          { "value", parametres.getRawParameterValue (id)->load() } }),
+                              nullptr);
+    }
+
+    parametres.replaceState (etat);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OstralProcessor();
+}

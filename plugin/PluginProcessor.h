@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ostral/Moteur.h"
+#include "ostral/Reglages.h"
+
+#include <atomic>
+
+// The object a host creates for each instance: the parameters, the engine and the glue between
+// them. It never depends on the editor.
+class OstralProcessor final : public juce::AudioProcessor
+{
+public:
+    OstralProcessor();
+    ~OstralProcessor() override;
+
+    // [host thread, never while a block is processed]
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    // [audio thread] Never allocates, locks or waits.
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    // [any thread] The current parameter values as one record; Delta is on strictly above 0.5.
+    ostral::Reglages lireReglages() const noexcept;
+
+    // [host thread]
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    // [any thread but the audio thread] Both hold the tree's own lock while they touch it.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Read by the editor and the tools; the tree is thread-safe through its raw values.
+    juce::AudioProcessorValueTreeState parametres;
+    ostral::Moteur moteur;
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();
+    int canauxEntree() const noexcept;
+    void remettreCompteursAuDepart() noexcept;
+
+    std::atomic<float>* pEntree = nullptr;
+    std::atomic<float>* pPlafond = nullptr;
+    std::atomic<float>* pCaractere = nullptr;
+    std::atomic<float>* pDouceur = nullptr;
+    std::atomic<float>* pDelta = nullptr;
+
+    bool enLecture = false;   // the transport was playing at the previous block [audio thread]
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstralProcessor)
+};

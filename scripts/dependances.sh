@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Ostral needs, skipping those already present.
+# Usage: scripts/dependances.sh [--tests]
+set -euo pipefail
+
+paquets=(
+    cmake g++ make pkg-config
+    juce-modules-source
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    fonts-dejavu-core
+)
+
+if [[ "${1:-}" == "--tests" ]]; then
+    paquets+=(
+        libgtest-dev libbenchmark-dev libebur128-dev
+        jalv jackd2 xvfb xauth
+    )
+fi
+
+manquants=()
+for p in "${paquets[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        manquants+=("$p")
+    fi
+done
+
+if [[ ${#manquants[@]} -eq 0 ]]; then
+    echo "dependances: everything is already installed"
+    exit 0
+fi
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+    sudo="sudo"
+fi
+
+echo "dependances: installing ${manquants[*]}"
+# jackd2 would otherwise ask whether to enable real-time scheduling.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+$sudo apt-get update -q
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${manquants[@]}"

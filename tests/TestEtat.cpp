@@ -1,0 +1,257 @@
+#include "Aides.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+    using Valeurs = std::array<float, 5>;
+    const char* const ids[] = { "entree", "plafond", "caractere", "douceur", "delta" };
+
+    Valeurs valeurs (const OstralProcessor& p)
+    {
+        Valeurs v;
+        for (int i = 0; i < 5; ++i)
+            v[(size_t) i] = lireParametre (p, ids[i]);
+        return v;
+    }
+
+    void poserTout (OstralProcessor& p, const Valeurs& v)
+    {
+        for (int i = 0; i < 5; ++i)
+            poserParametre (p, ids[i], v[(size_t) i]);
+    }
+
+    juce::MemoryBlock blob (uint32_t magie, int64_t longueurAnnoncee, const std::string& texte)
+    {
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream sortie (b, false);
+        sortie.writeInt ((int) magie);
+        sortie.writeInt ((int) longueurAnnoncee);
+        sortie.write (texte.data(), texte.size());
+        sortie.writeByte (0);
+        return b;
+    }
+
+    constexpr uint32_t magie = 0x21324356;   // "VC2!"
+    const Valeurs reglagesPerso { 7.5f, -3.2f, 80.0f, 12.0f, 1.0f };
+    const Valeurs reglagesDefaut { 0.0f, -1.0f, 50.0f, 30.0f, 0.0f };
+}
+
+TEST (Etat, AllerRetourEntreDeuxInstances)
+{
+    OstralProcessor a, b, c;
+    poserTout (a, reglagesPerso);
+    juce::MemoryBlock etat;
+    a.getStateInformation (etat);
+    b.setStateInformation (etat.getData(), (int) etat.getSize());
+    EXPECT_EQ (valeurs (b), reglagesPerso);
+
+    // A fresh instance's state restores the defaults.
+    OstralProcessor neuf;
+    neuf.getStateInformation (etat);
+    poserTout (c, reglagesPerso);
+    c.setStateInformation (etat.getData(), (int) etat.getSize());
+    EXPECT_EQ (valeurs (c), reglagesDefaut);
+}
+
+TEST (Etat, OctetsDuBlob)
+{
+    OstralProcessor p;
+    poserParametre (p, "entree", 3.5f);
+    juce::MemoryBlock etat;
+    p.getStateInformation (etat);
+
+    const auto* octets = static_cast<const uint8_t*> (etat.getData());
+    ASSERT_GT (etat.getSize(), 9u);
+    EXPECT_EQ (octets[0], 0x56);
+    EXPECT_EQ (octets[1], 0x43);
+    EXPECT_EQ (octets[2], 0x32);
+    EXPECT_EQ (octets[3], 0x21);
+
+    const uint32_t longueur = (uint32_t) octets[4] | (uint32_t) octets[5] << 8
+                              | (uint32_t) octets[6] << 16 | (uint32_t) octets[7] << 24;
+    EXPECT_EQ (longueur, etat.getSize() - 9);
+    EXPECT_EQ (octets[etat.getSize() - 1], 0);
+
+    const std::string texte (reinterpret_cast<const char*> (octets + 8), longueur);
+    EXPECT_EQ (std::strlen (texte.c_str()), longueur);   // no zero inside the text
+    EXPECT_EQ (texte.find ('\n'), std::string::npos);
+    EXPECT_EQ (texte.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OSTRAL>", 0), 0u);
+
+    const auto xml = juce::parseXML (juce::String (texte));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "OSTRAL");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+
+    const char* const alphabetique[] = { "caractere", "delta", "douceur", "entree", "plafond" };
+    const double attendues[] = { 50.0, 0.0, 30.0, 3.5, -1.0 };
+    ASSERT_EQ (xml->getNumChildElements(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto* enfant = xml->getChildElement (i);
+        EXPECT_EQ (enfant->getTagName(), "PARAM");
+        EXPECT_EQ (enfant->getNumAttributes(), 2);
+        EXPECT_EQ (enfant->getStringAttribute ("id"), alphabetique[i]);
+        EXPECT_NEAR (enfant->getDoubleAttribute ("value"), attendues[i], 1.0e-6);
+    }
+}
+
+TEST (Etat, RacineEnMinusculesAcceptee)
+{
+    OstralProcessor p;
+    const std::string texte = "<ostral><PARAM id=\"entree\" value=\"4.2\"/></ostral>";
+    const auto donnees = blob (magie, (int64_t) texte.size(), texte);
+    p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+    EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 4.2f);
+
+    // The next save is written with the tree's own type.
+    juce::MemoryBlock etat;
+    p.getStateInformation (etat);
+    const auto sauve = juce::String::fromUTF8 (static_cast<const char*> (etat.getData()) + 8, (int) etat.getSize() - 9);
+    EXPECT_TRUE (sauve.contains ("<OSTRAL>")) << sauve;
+}
+
+TEST (Etat, EnfantsPartiels)
+{
+    OstralProcessor p;
+    poserTout (p, reglagesPerso);
+    const std::string texte = "<OSTRAL><PARAM id=\"plafond\" value=\"-2.5\"/><PARAM id=\"entree\" value=\"1.0\"/>"
+                              "<PARAM id=\"inconnu\" value=\"9\"/><AUTRE/></OSTRAL>";
+    const auto donnees = blob (magie, (int64_t) texte.size(), texte);
+    p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+    EXPECT_EQ (valeurs (p), (Valeurs { 1.0f, -2.5f, 80.0f, 12.0f, 1.0f }));
+
+    // A child without a value gives its parameter the default.
+    const std::string sansValeur = "<OSTRAL><PARAM id=\"caractere\"/></OSTRAL>";
+    const auto d2 = blob (magie, (int64_t) sansValeur.size(), sansValeur);
+    p.setStateInformation (d2.getData(), (int) d2.getSize());
+    EXPECT_FLOAT_EQ (lireParametre (p, "caractere"), 50.0f);
+    EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 1.0f);
+}
+
+TEST (Etat, LongueurPlusGrandeQueLesDonnees)
+{
+    OstralProcessor p;
+    const std::string texte = "<OSTRAL><PARAM id=\"douceur\" value=\"77\"/></OSTRAL>";
+    auto donnees = blob (magie, (int64_t) texte.size() + 5000, texte);
+    donnees.setSize (donnees.getSize() - 1);   // and without the trailing zero
+    p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+    EXPECT_FLOAT_EQ (lireParametre (p, "douceur"), 77.0f);
+}
+
+TEST (Etat, DonneesRefuseesLaissentLesReglages)
+{
+    const std::string bon = "<OSTRAL><PARAM id=\"entree\" value=\"9\"/></OSTRAL>";
+    struct Cas { const char* nom; juce::MemoryBlock donnees; };
+    std::vector<Cas> cas;
+
+    auto huit = blob (magie, (int64_t) bon.size(), bon);
+    huit.setSize (8);
+    cas.push_back ({ "8 octets", huit });
+    cas.push_back ({ "mauvaise magie", blob (0x21324357, (int64_t) bon.size(), bon) });
+    cas.push_back ({ "longueur nulle", blob (magie, 0, bon) });
+    cas.push_back ({ "longueur negative", blob (magie, -5, bon) });
+    cas.push_back ({ "longueur 0x80000000", blob (magie, (int64_t) 0x80000000u, bon) });
+    cas.push_back ({ "pas du XML", blob (magie, 11, "hello world") });
+    const std::string etranger = "<AUTRE><PARAM id=\"entree\" value=\"9\"/></AUTRE>";
+    cas.push_back ({ "racine etrangere", blob (magie, (int64_t) etranger.size(), etranger) });
+    cas.push_back ({ "vide", juce::MemoryBlock() });
+
+    for (auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        OstralProcessor p;
+        poserTout (p, reglagesPerso);
+        p.setStateInformation (c.donnees.getData(), (int) c.donnees.getSize());
+        EXPECT_EQ (valeurs (p), reglagesPerso);
+    }
+}
+
+TEST (Etat, ValeurNonNumeriqueDonneLeDefaut)
+{
+    OstralProcessor p;
+    poserTout (p, reglagesPerso);
+    const std::string texte = "<OSTRAL><PARAM id=\"entree\" value=\"nan\"/><PARAM id=\"plafond\" value=\"-inf\"/></OSTRAL>";
+    const auto donnees = blob (magie, (int64_t) texte.size(), texte);
+    p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+    EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 0.0f);
+    EXPECT_FLOAT_EQ (lireParametre (p, "plafond"), -1.0f);
+    EXPECT_FLOAT_EQ (lireParametre (p, "caractere"), 80.0f);
+}
+
+TEST (Etat, BlobsAleatoiresEtMutes)
+{
+    OstralProcessor p;
+    juce::MemoryBlock modele;
+    {
+        OstralProcessor source;
+        poserTout (source, reglagesPerso);
+        source.getStateInformation (modele);
+    }
+
+    juce::Random hasard (1234);
+    const std::array<std::pair<float, float>, 5> bornes { { { 0.0f, 24.0f }, { -6.0f, 0.0f }, { 0.0f, 100.0f },
+                                                            { 0.0f, 100.0f }, { 0.0f, 1.0f } } };
+    int valides = 0;
+
+    for (int essai = 0; essai < 4000; ++essai)
+    {
+        juce::MemoryBlock donnees;
+
+        if (essai % 4 == 0)
+        {
+            donnees.setSize ((size_t) hasard.nextInt (64));
+            hasard.fillBitsRandomly (donnees.getData(), donnees.getSize());
+        }
+        else
+        {
+            donnees = modele;
+            auto* o = static_cast<uint8_t*> (donnees.getData());
+            const int mutations = 1 + hasard.nextInt (6);
+
+            for (int m = 0; m < mutations; ++m)
+            {
+                const int i = hasard.nextInt ((int) donnees.getSize());
+                switch (hasard.nextInt (3))
+                {
+                    case 0: o[i] = (uint8_t) hasard.nextInt (256); break;
+                    case 1: o[i] ^= (uint8_t) (1 << hasard.nextInt (8)); break;
+                    default: donnees.setSize ((size_t) i); break;
+                }
+                if (donnees.getSize() == 0)
+                    break;
+            }
+        }
+
+        poserTout (p, reglagesDefaut);
+        p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+
+        // The reading the framework defines: what it would accept may change settings.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (donnees.getData(), (int) donnees.getSize());
+        const bool valide = xml != nullptr && xml->getTagName().equalsIgnoreCase ("OSTRAL");
+        const auto v = valeurs (p);
+
+        if (valide)
+        {
+            ++valides;
+            for (size_t i = 0; i < 5; ++i)
+            {
+                EXPECT_TRUE (std::isfinite (v[i]));
+                EXPECT_GE (v[i], bornes[i].first);
+                EXPECT_LE (v[i], bornes[i].second);
+            }
+        }
+        else
+        {
+            ASSERT_EQ (v, reglagesDefaut) << "essai " << essai;
+        }
+    }
+
+    // Both kinds were really exercised.
+    EXPECT_GT (valides, 100);
+    EXPECT_LT (valides, 3900);
+}

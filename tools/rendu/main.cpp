@@ -1,0 +1,255 @@
+#include "Rendu.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ostral-rendu: the plug-in's processor, offline, on an audio file.
+namespace
+{
+    const char* const usage =
+        "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
+        "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
+        "             --douceur % (0 à 100)  --delta\n"
+        "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
+        "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n";
+
+    struct ErreurUsage { juce::String message; };
+    struct ErreurFichier { juce::String message; };
+
+    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
+
+    float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
+    {
+        const auto t = texte.trim().replaceCharacter (',', '.').replace (u8 ("\xe2\x88\x92"), "-");
+        const bool nombre = t.isNotEmpty() && t.containsOnly ("+-0123456789.") && t.getDoubleValue() == t.getDoubleValue()
+                            && (t.retainCharacters ("0123456789").isNotEmpty());
+        const float v = t.getFloatValue();
+
+        if (! nombre || v < min || v > max)
+            throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
+                                + rendu::nombre (min, 0) + u8 (" à ") + rendu::nombre (max, 0) + " " + unite + ")" };
+        return v;
+    }
+
+    bool memeFichier (const juce::File& a, const juce::File& b)
+    {
+        if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
+            return true;
+
+        struct stat sa {}, sb {};
+        return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+               && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+
+    juce::AudioBuffer<float> lireFichier (const juce::File& f, double& frequence)
+    {
+        if (! f.exists())
+            throw ErreurFichier { "fichier introuvable : " + f.getFullPathName() };
+        if (f.isDirectory())
+            throw ErreurFichier { f.getFullPathName() + " est un dossier, pas un fichier audio" };
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (f));
+
+        if (lecteur == nullptr)
+            throw ErreurFichier { "impossible de lire " + f.getFullPathName()
+                                  + u8 (" : fichier illisible ou format non pris en charge (WAV, AIFF, FLAC)") };
+
+        if (lecteur->numChannels < 1 || lecteur->numChannels > 2)
+            throw ErreurFichier { u8 ("Ostral traite du mono ou de la stéréo : ") + f.getFileName() + " a "
+                                  + juce::String (lecteur->numChannels) + " canaux" };
+
+        if (lecteur->lengthInSamples > std::numeric_limits<int>::max() / 2)
+            throw ErreurFichier { f.getFullPathName() + " est trop long" };
+
+        frequence = lecteur->sampleRate;
+        juce::AudioBuffer<float> audio ((int) lecteur->numChannels, (int) lecteur->lengthInSamples);
+
+        if (! lecteur->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+            throw ErreurFichier { "lecture interrompue de " + f.getFullPathName() };
+
+        return audio;
+    }
+
+    // Written beside the destination, then renamed: a failure leaves no half-written file.
+    void ecrireFichier (const juce::File& destination, const juce::AudioBuffer<float>& audio, double frequence, int bits)
+    {
+        const auto temporaire = destination.getSiblingFile ("." + destination.getFileName() + ".partiel-"
+                                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        {
+            auto flux = std::make_unique<juce::FileOutputStream> (temporaire);
+
+            if (! flux->openedOk())
+                throw ErreurFichier { u8 ("impossible d'écrire dans ") + destination.getParentDirectory().getFullPathName() };
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> ecrivain (wav.createWriterFor (flux.get(), frequence,
+                                                                                    (unsigned) audio.getNumChannels(),
+                                                                                    bits, {}, 0));
+            if (ecrivain == nullptr)
+            {
+                flux.reset();
+                temporaire.deleteFile();
+                throw ErreurFichier { u8 ("format de sortie impossible à cette fréquence") };
+            }
+
+            flux.release();   // the writer owns it now
+
+            if (! ecrivain->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! ecrivain->flush())
+            {
+                ecrivain.reset();
+                temporaire.deleteFile();
+                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
+            }
+        }
+
+        if (! temporaire.moveFileTo (destination))
+        {
+            temporaire.deleteFile();
+            throw ErreurFichier { u8 ("impossible de créer ") + destination.getFullPathName() };
+        }
+    }
+
+    struct Barre
+    {
+        bool active;
+        int dernier = -1;
+
+        void operator() (double fraction)
+        {
+            const int pourcent = (int) (fraction * 100.0);
+
+            if (! active || pourcent == dernier)
+                return;
+
+            dernier = pourcent;
+            const int pleins = pourcent / 4;
+            std::cerr << "\r[" << std::string ((size_t) pleins, '#') << std::string ((size_t) (25 - pleins), ' ')
+                      << "] " << pourcent << " %" << std::flush;
+
+            if (pourcent >= 100)
+                std::cerr << "\n";
+        }
+    };
+
+    juce::String reglagesEnTexte (const ostral::Reglages& r)
+    {
+        const auto point = u8 (" \xc2\xb7 ");
+        return "Input " + juce::String (r.entree > 0 ? "+" : "") + rendu::nombre (r.entree, 1) + " dB" + point
+               + "Ceiling " + rendu::nombre (r.plafond, 1) + " dBTP" + point
+               + "Clip / Limit " + rendu::nombre (r.caractere, 0) + " %" + point
+               + "Soft " + rendu::nombre (r.douceur, 0) + " %" + point
+               + "Delta " + (r.delta ? "on" : "off");
+    }
+
+    int executer (juce::StringArray args)
+    {
+        ostral::Reglages reglages;
+        int bits = 32;
+        juce::StringArray fichiers;
+
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const auto& a = args[i];
+            auto valeur = [&] () -> juce::String
+            {
+                if (i + 1 >= args.size())
+                    throw ErreurUsage { a + " attend une valeur" };
+                return args[++i];
+            };
+
+            if (a == "--entree")          reglages.entree = lireValeur (a, valeur(), 0.0f, 24.0f, "dB");
+            else if (a == "--plafond")    reglages.plafond = lireValeur (a, valeur(), -6.0f, 0.0f, "dBTP");
+            else if (a == "--caractere")  reglages.caractere = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
+            else if (a == "--douceur")    reglages.douceur = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
+            else if (a == "--delta")      reglages.delta = true;
+            else if (a == "--24bits")     bits = 24;
+            else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
+            else if (a.startsWith ("-") && a.length() > 1)
+                throw ErreurUsage { "option inconnue : " + a };
+            else
+                fichiers.add (a);
+        }
+
+        if (fichiers.size() > 2)
+            throw ErreurUsage { "trop de fichiers" };
+
+        const auto ici = juce::File::getCurrentWorkingDirectory();
+        juce::AudioBuffer<float> entree;
+        double frequence = 48000.0;
+        juce::File source, destination;
+        juce::String nomSource;
+
+        if (fichiers.isEmpty())
+        {
+            entree = rendu::sonDeDemo (frequence);
+            source = ici.getChildFile ("ostral-demo-entree.wav");
+            destination = ici.getChildFile ("ostral-demo-sortie.wav");
+            ecrireFichier (source, entree, frequence, 32);
+            nomSource = u8 ("son de démonstration, écrit dans ") + source.getFullPathName();
+        }
+        else
+        {
+            source = ici.getChildFile (fichiers[0]);
+            destination = fichiers.size() > 1 ? ici.getChildFile (fichiers[1])
+                                              : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
+
+            if (memeFichier (source, destination))
+                throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + destination.getFullPathName() };
+
+            entree = lireFichier (source, frequence);
+            nomSource = source.getFullPathName();
+        }
+
+        const double secondes = entree.getNumSamples() / frequence;
+        Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
+        juce::AudioBuffer<float> sortie;
+        const auto r = rendu::rendre (entree, frequence, reglages, sortie, std::ref (barre));
+        ecrireFichier (destination, sortie, frequence, bits);
+
+        const auto point = u8 (" \xc2\xb7 ");
+        std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
+                  << "  " << juce::String ((int) frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
+                  << point << rendu::nombre (secondes, 2) << " s\n"
+                  << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
+                  << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
+                  << u8 ("  Crête vraie : entrée ") << rendu::nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
+                  << rendu::nombre (r.creteSortie, 2) << " dBTP\n"
+                  << u8 ("  Réduction la plus forte : clip ") << rendu::nombre (r.clipMax, 2) << " dB" << point
+                  << "limit " << rendu::nombre (r.limitMax, 2) << " dB\n"
+                  << u8 ("  Dépassements du plafond : ") << r.depassements << point
+                  << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
+                  << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
+                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return executer (args);
+    }
+    catch (const ErreurUsage& e)
+    {
+        std::cerr << "ostral-rendu : " << e.message << "\n" << usage;
+        return 2;
+    }
+    catch (const ErreurFichier& e)
+    {
+        std::cerr << "ostral-rendu : " << e.message << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads a plug-in by path through the framework's own hosting, as a host would:
+// a .vst3 bundle directly, an .lv2 bundle through the URI its manifest names, or an
+// installed LV2 plug-in by URI.
+class Chargeur
+{
+public:
+    Chargeur();
+
+    // [message thread] `cible` is a bundle path or an installed LV2 plug-in's URI.
+    // Null with `erreur` filled when the plug-in cannot be loaded.
+    std::unique_ptr<juce::AudioPluginInstance> charger (const juce::String& cible, double frequence,
+                                                        int tailleBloc, juce::String& erreur);
+
+    // The URI an LV2 bundle's manifest gives to its plug-in, empty if none.
+    static juce::String uriDuManifeste (const juce::File& bundle);
+
+private:
+    juce::AudioPluginFormatManager formats;
+    juce::VST3PluginFormat* vst3 = nullptr;
+    juce::LV2PluginFormat* lv2 = nullptr;
+};
