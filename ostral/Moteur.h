@@ -42,6 +42,12 @@ public:
     // [any thread] Whether preparer has run.
     bool estPrepare() const noexcept { return surech != nullptr; }
 
+    // [preparation thread] The interpolation table: row `phase` estimates the signal phase/16 of
+    // a sample after the history's tap 64. 129 taps, tap 0 for the newest sample.
+    const float* ligneNoyau (int phase) const noexcept { return noyau[phase]; }
+    float normeDuNoyau() const noexcept { return normeNoyau; }
+    int32_t longueurAnticipation() const noexcept { return anticipation; }
+
     // Meters: running maxima since the last read, taken and cleared by the reader with exchange.
     std::atomic<float> picEntree { 0.0f };   // input true peak after gain, linear
     std::atomic<float> picSortie { 0.0f };   // estimated output true peak, linear

@@ -1,0 +1,193 @@
+#include "SignauxMoteur.h"
+
+#include <gtest/gtest.h>
+
+using namespace signaux;
+
+namespace
+{
+    constexpr double taux = 48000.0;
+    const double pi = std::acos (-1.0);
+
+    // A mono test bench: builds a signal from pieces, then feeds it in 256-sample chunks.
+    struct Banc
+    {
+        ostral::Moteur m;
+        Canal signal;
+
+        Banc() { m.preparer (taux, 256, 1); }
+
+        void silence (int n) { signal.insert (signal.end(), (size_t) n, 0.0f); }
+
+        // fs/4 at 45°: samples at ±0.707 of the peak, the true peak between them.
+        void fantome (int n, float crete = 1.0f)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const double w = std::sin (pi * (k + 0.5) / n);
+                signal.push_back ((float) (crete * std::min (1.0, 3.0 * w) * std::sin (pi * (0.5 * k + 0.25))));
+            }
+        }
+
+        void impulsion (float v = 1.0f) { signal.push_back (v); }
+
+        // Feeds everything not fed yet; `avant` runs before each chunk.
+        void traiter (const std::function<void (int)>& avant = {})
+        {
+            ostral::Reglages r;
+            for (; fait < (int) signal.size(); fait += 256)
+            {
+                const int t = std::min (256, (int) signal.size() - fait);
+                if (avant)
+                    avant (fait);
+                float* c[1] = { signal.data() + fait };
+                m.traiterMorceau (c, 1, t, r);
+            }
+        }
+
+        std::pair<int, int> compteurs() const { return { m.depassements.load(), m.picsFantomes.load() }; }
+
+        int fait = 0;
+    };
+
+    using Paire = std::pair<int, int>;
+}
+
+TEST (Evenements, PicEntreEchantillonsCompteDansLesDeux)
+{
+    Banc b;
+    b.silence (1000);
+    b.fantome (200);
+    b.silence (2000);
+    b.traiter();
+    EXPECT_EQ (b.compteurs(), Paire (1, 1));
+}
+
+TEST (Evenements, DepassementVisibleNEstPasFantome)
+{
+    Banc b;
+    b.silence (1000);
+    b.impulsion();
+    b.silence (2000);
+    b.traiter();
+    EXPECT_EQ (b.compteurs(), Paire (1, 0));
+}
+
+TEST (Evenements, FantomeSousLePlafondNeCompteRien)
+{
+    Banc b;
+    b.silence (1000);
+    b.fantome (200, 0.85f);   // true peak under the ceiling of 0.891
+    b.silence (2000);
+    b.traiter();
+    EXPECT_EQ (b.compteurs(), Paire (0, 0));
+}
+
+TEST (Evenements, EcartsDeCinqEtOnzeMillisecondes)
+{
+    struct Cas { int ecart, evenements; };
+    for (const auto c : { Cas { 240, 1 }, Cas { 528, 2 } })
+    {
+        SCOPED_TRACE (c.ecart);
+        Banc b;
+        b.silence (1000);
+        b.impulsion();
+        b.silence (c.ecart - 1);
+        b.impulsion();
+        b.silence (2000);
+        b.traiter();
+        EXPECT_EQ (b.compteurs(), Paire (c.evenements, 0));
+    }
+}
+
+TEST (Evenements, RemiseAZeroPendantUnEvenementOuvert)
+{
+    // A ghost opens an event; the user clears the counts; a visible over then joins the same
+    // event. The cleared event must not be taken back from the new count, nor counted again.
+    Banc b;
+    b.silence (1024);
+    b.fantome (256);
+    b.silence (128);
+    b.impulsion();
+    b.silence (1000);
+    const int apresFantome = 1024 + 256;
+
+    b.traiter ([&] (int debut) {
+        if (debut == apresFantome)
+        {
+            EXPECT_EQ (b.compteurs(), Paire (1, 1));
+            b.m.remettreCompteurs();
+        }
+    });
+    EXPECT_EQ (b.compteurs(), Paire (0, 0));
+
+    // Counting goes on with the next event.
+    b.fantome (200);
+    b.silence (1000);
+    b.traiter();
+    EXPECT_EQ (b.compteurs(), Paire (1, 1));
+}
+
+TEST (Evenements, CompteFantomeJamaisNegatif)
+{
+    // A reset that lands just before the audio thread takes the ghost back (no chunk in
+    // between to honour it) still never leaves the count below zero.
+    Banc b;
+    b.silence (1024);
+    b.fantome (256);
+    b.silence (128);
+    b.impulsion();
+    b.silence (1000);
+    b.traiter ([&] (int debut) {
+        if (debut == 1024 + 256)
+        {
+            b.m.depassements.store (0);
+            b.m.picsFantomes.store (0);
+        }
+    });
+    EXPECT_EQ (b.compteurs(), Paire (0, 0));
+}
+
+TEST (Mesures, ZeroNEcrasePasUneValeurNonLue)
+{
+    Banc b;
+    b.m.clipDb.store (5.0f);
+    b.m.limitDb.store (4.0f);
+    b.m.picEntree.store (0.7f);
+    b.silence (1024);
+    b.traiter();
+    EXPECT_EQ (b.m.clipDb.load(), 5.0f);
+    EXPECT_EQ (b.m.limitDb.load(), 4.0f);
+    EXPECT_EQ (b.m.picEntree.load(), 0.7f);
+}
+
+TEST (Mesures, LectureEntreDeuxMorceauxNePerdRien)
+{
+    Banc b;
+    ostral::Reglages r;
+    r.entree = 12.0f;
+    auto loud = dense (512, taux, 1.0f);
+    float* c[1] = { loud.g.data() };
+    b.m.traiterMorceau (c, 1, 256, r);
+    const float premiere = b.m.limitDb.exchange (0.0f);
+    EXPECT_GT (premiere, 0.0f);
+    float* c2[1] = { loud.g.data() + 256 };
+    b.m.traiterMorceau (c2, 1, 256, r);
+    EXPECT_GT (b.m.limitDb.load(), 0.0f);
+    EXPECT_GT (b.m.picEntree.load(), 1.0f);
+}
+
+TEST (Mesures, GainMinusculeLuCommeCentVingtDecibels)
+{
+    ostral::Moteur m;
+    m.preparer (taux, 512, 1);
+    ostral::Reglages r;
+    r.caractere = 100.0f;
+    r.entree = 36.0f;
+    Canal fort (4096, 1.0e5f);
+    float* c[1] = { fort.data() };
+    for (int i = 0; i < 8; ++i)
+        m.traiterMorceau (c, 1, 512, r);
+    EXPECT_NEAR (m.limitDb.load(), 120.0f, 1.0e-3f);
+    EXPECT_EQ (m.clipDb.load(), 0.0f);
+}
