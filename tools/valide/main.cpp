@@ -1,9 +1,12 @@
+#include "RenduHote.h"
 #include "Validation.h"
 
 #include <iostream>
 
 // ostral-valide PATH [--niveau N]: loads a plug-in through the framework's hosting and checks it
 // as a host would drive it. Exit status 0 only when every check passed.
+// ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]: renders a file through
+// the hosted plug-in, latency removed.
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -19,14 +22,51 @@ int main (int argc, char** argv)
         args.removeRange (i, 2);
     }
 
+    juce::StringPairArray reglages;
+    int bloc = 512;
+    juce::StringArray rendu;
+
+    for (int k = args.size() - 1; k >= 0; --k)
+    {
+        if (args[k] == "--reglage" && k + 1 < args.size())
+        {
+            reglages.set (args[k + 1].upToFirstOccurrenceOf ("=", false, false),
+                          args[k + 1].fromFirstOccurrenceOf ("=", false, false));
+            args.removeRange (k, 2);
+        }
+        else if (args[k] == "--bloc" && k + 1 < args.size())
+        {
+            bloc = std::max (1, args[k + 1].getIntValue());
+            args.removeRange (k, 2);
+        }
+        else if (args[k] == "--rendu" && k + 2 < args.size())
+        {
+            rendu.add (args[k + 1]);
+            rendu.add (args[k + 2]);
+            args.removeRange (k, 3);
+        }
+    }
+
     if (args.size() != 1)
     {
         std::cerr << "usage: ostral-valide PATH [--niveau N]\n"
+                     "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
                      "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (! rendu.isEmpty())
+    {
+        const auto ici = juce::File::getCurrentWorkingDirectory();
+        const auto erreur = renduHote::rendre (args[0], ici.getChildFile (rendu[0]), ici.getChildFile (rendu[1]),
+                                               reglages, bloc);
+        if (erreur.isNotEmpty())
+            std::cerr << "ostral-valide: " << erreur << "\n";
+        return erreur.isEmpty() ? 0 : 1;
+    }
+
     Validation validation (args[0], niveau);
     const int echecs = validation.executer();
 

@@ -1,0 +1,63 @@
+#include "Processus.h"
+#include "Rendu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+// The built plug-in, loaded by a host, sounds exactly like the offline renderer.
+class HoteRendu : public ::testing::TestWithParam<const char*> {};
+
+TEST_P (HoteRendu, MemeSortieQueLeRenduHorsLigne)
+{
+    DossierTemporaire d;
+    const double frequence = 44100.0;
+    const int n = (int) (2.5 * frequence);
+    juce::AudioBuffer<float> entree (2, n);
+    juce::Random hasard (3);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const double t = k / frequence;
+        const float fondu = (float) std::min ({ 1.0, t / 0.01, (n - 1 - k) / (0.01 * frequence) });
+        const float coup = (float) std::exp (-std::fmod (t, 0.3) * 15.0) * (hasard.nextFloat() * 2.0f - 1.0f);
+        entree.setSample (0, k, fondu * (0.6f * (float) std::sin (2 * juce::MathConstants<double>::pi * 110.0 * t) + coup));
+        entree.setSample (1, k, fondu * (0.5f * (float) std::sin (2 * juce::MathConstants<double>::pi * 165.0 * t) + coup));
+    }
+
+    ecrireWav (d["in.wav"], entree, frequence);
+
+    ostral::Reglages r;
+    r.entree = 7.0f;
+    r.plafond = -2.0f;
+    r.caractere = 30.0f;
+    r.douceur = 70.0f;
+    juce::AudioBuffer<float> attendue;
+    rendu::rendre (entree, frequence, r, attendue);
+
+    for (int bloc : { 256, 1000 })
+    {
+        SCOPED_TRACE (bloc);
+        const auto e = executer ({ OSTRAL_VALIDE, GetParam(), "--rendu", d["in.wav"].getFullPathName(),
+                                   d["hote.wav"].getFullPathName(), "--bloc", juce::String (bloc),
+                                   "--reglage", "Input=7", "--reglage", "Ceiling=-2",
+                                   "--reglage", "Clip / Limit=30", "--reglage", "Soft=70" });
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains ("latency 259")) << e.sortie;
+
+        const auto hote = lireWav (d["hote.wav"]);
+        ASSERT_EQ (hote.getNumSamples(), n);
+        double ecart = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < n; ++k)
+                ecart = std::max (ecart, (double) std::abs (hote.getSample (c, k) - attendue.getSample (c, k)));
+
+        std::printf ("%s, blocks of %d: largest difference from the offline render %g\n", GetParam(), bloc, ecart);
+        EXPECT_EQ (ecart, 0.0) << GetParam();
+        EXPECT_GT (attendue.getMagnitude (0, n), 0.5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HoteRendu, ::testing::Values (OSTRAL_VST3, OSTRAL_LV2),
+                          [] (const auto& info) { return juce::String (info.param).endsWith ("vst3") ? "VST3" : "LV2"; });

@@ -1,0 +1,169 @@
+#include "Processus.h"
+#include "Rendu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    juce::AudioBuffer<float> signal (int canaux, int n, double frequence, float niveau)
+    {
+        juce::AudioBuffer<float> b (canaux, n);
+        for (int c = 0; c < canaux; ++c)
+            for (int k = 0; k < n; ++k)
+            {
+                const double t = k / frequence;
+                const double fondu = std::min ({ 1.0, t / 0.01, (n - 1 - k) / (0.01 * frequence) });
+                b.setSample (c, k, (float) (niveau * fondu * (0.6 * std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t + c)
+                                                              + 0.4 * std::sin (2 * juce::MathConstants<double>::pi * 3100.0 * t))));
+            }
+        return b;
+    }
+
+    double ecartMax (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double e = 0.0;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int k = 0; k < a.getNumSamples(); ++k)
+                e = std::max (e, (double) std::abs (a.getSample (c, k) - b.getSample (c, k)));
+        return e;
+    }
+
+    Execution lancerRendu (juce::StringArray args)
+    {
+        args.insert (0, OSTRAL_RENDU);
+        return executer (args);
+    }
+}
+
+TEST (RenduCli, LongueurEtAlignement)
+{
+    DossierTemporaire d;
+    for (int canaux : { 1, 2 })
+    {
+        SCOPED_TRACE (canaux);
+        const auto entree = signal (canaux, 44100 * 2 + 123, 44100.0, 0.1f);
+        ecrireWav (d["calme.wav"], entree, 44100.0);
+
+        // Quiet material passes unchanged, sample for sample: the latency is removed.
+        auto e = lancerRendu ({ d["calme.wav"].getFullPathName(), d["sortie.wav"].getFullPathName() });
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        double frequence = 0.0;
+        const auto sortie = lireWav (d["sortie.wav"], &frequence);
+        EXPECT_EQ (frequence, 44100.0);
+        ASSERT_EQ (sortie.getNumChannels(), canaux);
+        ASSERT_EQ (sortie.getNumSamples(), entree.getNumSamples());
+        EXPECT_LT (ecartMax (sortie, entree), 2.0e-4);
+
+        // So Delta of a quiet file is close to silence.
+        e = lancerRendu ({ "--delta", d["calme.wav"].getFullPathName(), d["delta.wav"].getFullPathName() });
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        const auto delta = lireWav (d["delta.wav"]);
+        ASSERT_EQ (delta.getNumSamples(), entree.getNumSamples());
+        EXPECT_LT (delta.getMagnitude (0, delta.getNumSamples()), 2.0e-4f);
+    }
+}
+
+TEST (RenduCli, MemeSortieEtMemeRapportQueLeProcesseur)
+{
+    DossierTemporaire d;
+    const auto entree = signal (2, 48000 * 3, 48000.0, 1.4f);
+    ecrireWav (d["fort.wav"], entree, 48000.0);
+
+    const auto e = lancerRendu ({ "--entree", "6", "--plafond", "-1,5", "--caractere", "40", "--douceur", "60",
+                            d["fort.wav"].getFullPathName(), d["fort-sortie.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+
+    ostral::Reglages r;
+    r.entree = 6.0f;
+    r.plafond = -1.5f;
+    r.caractere = 40.0f;
+    r.douceur = 60.0f;
+    juce::AudioBuffer<float> attendue;
+    const auto rapport = rendu::rendre (entree, 48000.0, r, attendue);
+
+    const auto sortie = lireWav (d["fort-sortie.wav"]);
+    ASSERT_EQ (sortie.getNumSamples(), attendue.getNumSamples());
+    EXPECT_EQ (ecartMax (sortie, attendue), 0.0);
+
+    // The figures printed are the meters' figures.
+    EXPECT_GT (rapport.clipMax, 0.5f);
+    EXPECT_GT (rapport.limitMax, 0.1f);
+    EXPECT_GT (rapport.depassements, 0);
+    EXPECT_TRUE (e.sortie.contains ("clip " + rendu::nombre (rapport.clipMax, 2) + " dB")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains ("limit " + rendu::nombre (rapport.limitMax, 2) + " dB")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Dépassements du plafond : ")))
+        << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::String (rapport.depassements) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 pics fantômes attrapés : "))
+                                    + juce::String (rapport.picsFantomes)))
+        << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (rendu::nombre (rapport.creteSortie, 2) + " dBTP")) << e.sortie;
+    EXPECT_LE (rapport.creteSortie, -1.5 + 0.05);
+    EXPECT_EQ (rapport.latence, 265);
+}
+
+TEST (RenduCli, VingtQuatreBits)
+{
+    DossierTemporaire d;
+    ecrireWav (d["a.wav"], signal (2, 20000, 48000.0, 0.5f), 48000.0, 16);
+    const auto e = lancerRendu ({ "--24bits", d["a.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    int bits = 0;
+    const auto sortie = lireWav (d["a-ostral.wav"], nullptr, &bits);   // the default name
+    EXPECT_EQ (bits, 24);
+    EXPECT_EQ (sortie.getNumSamples(), 20000);
+}
+
+TEST (RenduCli, Erreurs)
+{
+    DossierTemporaire d;
+    ecrireWav (d["bon.wav"], signal (2, 5000, 48000.0, 0.5f), 48000.0);
+    d["texte.wav"].replaceWithText ("ceci n'est pas du son");
+    const auto octetsAvant = d["bon.wav"].loadFileAsString();
+
+    struct Cas { const char* nom; juce::StringArray args; int code; const char* message; };
+    const Cas cas[] = {
+        { "introuvable", { d["absent.wav"].getFullPathName(), d["x.wav"].getFullPathName() }, 1, "introuvable" },
+        { "format", { d["texte.wav"].getFullPathName(), d["x.wav"].getFullPathName() }, 1, "format non pris en charge" },
+        { "dossier", { d.dossier.getFullPathName(), d["x.wav"].getFullPathName() }, 1, "dossier" },
+        { "entree hors bornes", { "--entree", "30", d["bon.wav"].getFullPathName() }, 2, "valeur invalide pour --entree" },
+        { "plafond pas un nombre", { "--plafond", "abc", d["bon.wav"].getFullPathName() }, 2, "valeur invalide pour --plafond" },
+        { "valeur manquante", { d["bon.wav"].getFullPathName(), "--douceur" }, 2, "attend une valeur" },
+        { "option inconnue", { "--vite", d["bon.wav"].getFullPathName() }, 2, "option inconnue" },
+        { "sortie = entree", { d["bon.wav"].getFullPathName(), d["bon.wav"].getFullPathName() }, 2, "craserait" },
+        { "sortie = entree par un autre chemin", { d["bon.wav"].getFullPathName(),
+                                                   d.dossier.getChildFile ("../" + d.dossier.getFileName() + "/bon.wav").getFullPathName() },
+          2, "craserait" },
+        { "dossier de sortie absent", { d["bon.wav"].getFullPathName(), d["nulle/part/x.wav"].getFullPathName() }, 1, "crire" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto e = lancerRendu (c.args);
+        EXPECT_EQ (e.code, c.code) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 (c.message))) << e.sortie;
+    }
+
+    // The input is untouched, and nothing half-written is left behind.
+    EXPECT_EQ (d["bon.wav"].loadFileAsString(), octetsAvant);
+    EXPECT_FALSE (d["x.wav"].exists());
+    juce::Array<juce::File> restes;
+    d.dossier.findChildFiles (restes, juce::File::findFiles, false, ".*");
+    EXPECT_TRUE (restes.isEmpty()) << restes[0].getFullPathName();
+}
+
+TEST (RenduCli, DemonstrationSansFichier)
+{
+    DossierTemporaire d;
+    juce::ChildProcess p;
+    ASSERT_TRUE (p.start (juce::StringArray { "/bin/sh", "-c", "cd '" + d.dossier.getFullPathName() + "' && '" + OSTRAL_RENDU + "'" }));
+    const auto sortie = p.readAllProcessOutput();
+    p.waitForProcessToFinish (60000);
+    EXPECT_EQ (p.getExitCode(), 0u) << sortie;
+    const auto demo = lireWav (d["ostral-demo-sortie.wav"]);
+    EXPECT_EQ (demo.getNumSamples(), lireWav (d["ostral-demo-entree.wav"]).getNumSamples());
+    EXPECT_GT (demo.getNumSamples(), 48000);
+    EXPECT_TRUE (sortie.contains (d["ostral-demo-sortie.wav"].getFullPathName())) << sortie;
+}
