@@ -1,0 +1,103 @@
+#include "ostral/Moteur.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// Realtime factor (seconds of stereo audio per CPU second) of the engine, and of the
+// oversampler it must use on its own, which is the engine's floor.
+namespace
+{
+    enum Matiere { calme = 0, forte = 1 };
+
+    // Two seconds of stereo: quiet partials (the inter-sample search stays idle), or dense loud
+    // material driven into the limiter (the search runs most of the time).
+    std::vector<std::vector<float>> matiere (double taux, Matiere m)
+    {
+        const int n = (int) (2.0 * taux);
+        std::vector<std::vector<float>> s (2, std::vector<float> ((size_t) n));
+        uint32_t graine = 17;
+        const double deuxPi = 2.0 * std::acos (-1.0);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const double t = k / taux;
+            graine = graine * 1664525u + 1013904223u;
+            const double bruit = (graine >> 8) / 8388608.0 - 1.0;
+            const double tonal = 0.4 * std::sin (deuxPi * 110.0 * t) + 0.3 * std::sin (deuxPi * 440.0 * t)
+                                 + 0.2 * std::sin (deuxPi * 3520.0 * t);
+            const double v = m == calme ? 0.1 * tonal : tonal + 0.6 * std::exp (-std::fmod (t, 0.2) * 10.0) * bruit;
+            s[0][(size_t) k] = (float) v;
+            s[1][(size_t) k] = (float) (0.9 * v);
+        }
+
+        return s;
+    }
+
+    void moteur (benchmark::State& etat)
+    {
+        const double taux = (double) etat.range (0);
+        const int bloc = (int) etat.range (1);
+        const auto m = (Matiere) etat.range (2);
+        const auto source = matiere (taux, m);
+        auto travail = source;
+
+        ostral::Moteur moteur;
+        moteur.preparer (taux, bloc, 2);
+        ostral::Reglages r;
+        r.entree = m == forte ? 9.0f : 0.0f;
+        const int n = (int) source[0].size();
+
+        for (auto _ : etat)
+        {
+            for (int debut = 0; debut + bloc <= n; debut += bloc)
+            {
+                float* c[2] = { travail[0].data() + debut, travail[1].data() + debut };
+                std::copy (source[0].begin() + debut, source[0].begin() + debut + bloc, c[0]);
+                std::copy (source[1].begin() + debut, source[1].begin() + debut + bloc, c[1]);
+                moteur.traiterMorceau (c, 2, bloc, r);
+            }
+            benchmark::DoNotOptimize (travail[0].data());
+        }
+
+        etat.counters["temps_reel"] = benchmark::Counter ((double) (n / bloc * bloc) / taux, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    void surechSeul (benchmark::State& etat)
+    {
+        const double taux = (double) etat.range (0);
+        const int bloc = (int) etat.range (1);
+        const auto source = matiere (taux, forte);
+        auto travail = source;
+        const int exposant = taux <= 50000.0 ? 3 : taux <= 100000.0 ? 2 : taux <= 200000.0 ? 1 : 0;
+
+        juce::dsp::Oversampling<float> surech (2, (size_t) exposant,
+                                               juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+        surech.initProcessing ((size_t) bloc);
+        const int n = (int) source[0].size();
+
+        for (auto _ : etat)
+        {
+            for (int debut = 0; debut + bloc <= n; debut += bloc)
+            {
+                float* c[2] = { travail[0].data() + debut, travail[1].data() + debut };
+                std::copy (source[0].begin() + debut, source[0].begin() + debut + bloc, c[0]);
+                std::copy (source[1].begin() + debut, source[1].begin() + debut + bloc, c[1]);
+                juce::dsp::AudioBlock<float> b (c, 2, (size_t) bloc);
+                surech.processSamplesUp (b);
+                surech.processSamplesDown (b);
+            }
+            benchmark::DoNotOptimize (travail[0].data());
+        }
+
+        etat.counters["temps_reel"] = benchmark::Counter ((double) (n / bloc * bloc) / taux, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (moteur)->ArgNames ({ "taux", "bloc", "forte" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
