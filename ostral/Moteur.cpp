@@ -1,5 +1,8 @@
 #include "Moteur.h"
 
+#include "ProduitsScalaires.h"
+#include "Versions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +45,76 @@ namespace
 
     // Samples beyond this are garbage from upstream, not audio: they would overflow the filters.
     constexpr float entreeMaximale = 1.0e10f;
+
+    // Folds each group of `facteur` oversampled magnitudes into the peak of its base-rate sample
+    // (`pics`, over the channels) and of this channel (`groupes`); returns the run's largest.
+    OSTRAL_VERSIONS
+    float picsParGroupe (const float* s, int n, int facteur, float* pics, float* groupes) noexcept
+    {
+        float plusGrand = 0.0f;
+
+        if (facteur == 8)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float* g = s + 8 * k;
+                const float a = std::max (std::max (std::max (std::abs (g[0]), std::abs (g[1])), std::max (std::abs (g[2]), std::abs (g[3]))),
+                                          std::max (std::max (std::abs (g[4]), std::abs (g[5])), std::max (std::abs (g[6]), std::abs (g[7]))));
+                pics[k] = std::max (pics[k], a);
+                groupes[k] = a;
+                plusGrand = std::max (plusGrand, a);
+            }
+
+            return plusGrand;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            float a = 0.0f;
+
+            for (int r = 0; r < facteur; ++r)
+                a = std::max (a, std::abs (s[facteur * k + r]));
+
+            pics[k] = std::max (pics[k], a);
+            groupes[k] = a;
+            plusGrand = std::max (plusGrand, a);
+        }
+
+        return plusGrand;
+    }
+
+    // The soft clipper with steady settings, over the groups of `facteur` samples whose peak
+    // reaches the knee, written without branches inside a group so that it vectorises.
+    // Returns the largest magnitude that reached the knee (0 if none).
+    OSTRAL_VERSIONS
+    float ecreterStable (float* s, int n, int facteur, const float* groupes, float T, float W) noexcept
+    {
+        const float debutGenou = T - W, finGenou = T + W, quatreW = 4.0f * W;
+        const bool arrondi = W > 0.0f;
+        float plusGrand = 0.0f;
+
+        for (int k = 0; k < n; ++k)
+        {
+            if (groupes[k] <= debutGenou)
+                continue;
+
+            float* g = s + facteur * k;
+
+            for (int i = 0; i < facteur; ++i)
+            {
+                const float x = g[i];
+                const float a = std::abs (x);
+                const float d = a - debutGenou;
+                const float genou = a - d * d / quatreW;
+                const float m = arrondi && a < finGenou ? genou : T;
+                const bool atteint = a > debutGenou;
+                g[i] = atteint ? (x < 0.0f ? -m : m) : x;
+                plusGrand = atteint ? std::max (plusGrand, a) : plusGrand;
+            }
+        }
+
+        return plusGrand;
+    }
 }
 
 void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int nombreCanaux)
@@ -73,6 +146,7 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     tamponTraite.setSize (canaux, tailleMax, false, false, true);
     tamponSec.setSize (canaux, tailleMax, false, false, true);
     picsSurech.assign ((size_t) tailleMax, 0.0f);
+    picsGroupes.assign ((size_t) tailleMax, 0.0f);
 
     const double b = besselI0 (9.0);
 
@@ -104,6 +178,13 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
         for (int j = 0; j < nombreTaps; ++j)
             noyau[p][j] = (float) (valeurs[j] / somme);
     }
+
+    for (int j = 0; j < nombreTaps; ++j)
+        for (int q = 0; q < 8; ++q)
+        {
+            noyauPairs[8 * j + q] = noyau[2 * q][j];
+            noyauImpairs[8 * j + q] = noyau[2 * q + 1][j];
+        }
 
     normeNoyau = 1.0f;
 
@@ -153,13 +234,17 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     maintien = 0;
     dureeMaintien = std::max (1, arrondi (0.01 * frequence));
 
+    ligneParPhase = tailleMax + 1 + marge;
+
     for (int c = 0; c < 2; ++c)
     {
-        clippeEtendu[c].assign ((size_t) (tailleHistorique + tailleMax), 0.0f);
-        sortieEtendue[c].assign ((size_t) (nombreTaps - 1 + tailleMax), 0.0f);
-        phasesChunk[c].assign ((size_t) (nombrePhases * (tailleMax + 1)), 0.0f);
+        clippeEtendu[c].assign ((size_t) (tailleHistorique + tailleMax + marge), 0.0f);
+        sortieEtendue[c].assign ((size_t) (nombreTaps - 1 + tailleMax + marge), 0.0f);
+        phasesChunk[c].assign ((size_t) (nombrePhases * ligneParPhase), 0.0f);
         secRetarde[c].assign ((size_t) tailleMax, 0.0f);
     }
+
+    interpole.assign ((size_t) (tailleMax + marge), 0.0f);
 
     plafondsRampes.assign ((size_t) tailleMax, 0.0f);
     recherche.assign ((size_t) tailleMax, 0);
@@ -172,57 +257,44 @@ void Moteur::remettreCompteurs() noexcept
     remiseDemandee.store (true, std::memory_order_release);
 }
 
-// Every phase of the interpolator for chunk samples debut .. fin - 1 of one channel, and phase 15
-// also for the sample before debut. Computed across consecutive samples so that the compiler
-// vectorises over them; each sum still runs over the taps in ascending order.
+// Every phase of the interpolator for chunk samples debut .. fin - 1 of one channel, and the odd
+// phases also for the sample before debut (phase 15 there is the point just before tap 64).
 void Moteur::rechercherPics (int canal, int debut, int fin) noexcept
 {
-    const int ligne = tailleMax + 1;
     const float* x = clippeEtendu[canal].data() + tailleHistorique;
-    float* phases = phasesChunk[canal].data();
+    float* pairs = phasesChunk[canal].data() + 1;
+    float* impairs = pairs + 8 * ligneParPhase;
 
-    for (int p = 0; p < nombrePhases; ++p)
-    {
-        const int premier = p == 15 ? debut - 1 : debut;
-        const int m = fin - premier;
-        float* y = phases + p * ligne + 1 + premier;
-        std::fill (y, y + m, 0.0f);
-
-        for (int j = 0; j < nombreTaps; ++j)
-        {
-            const float c = noyau[p][j];
-            const float* h = x + premier - j;
-
-            for (int i = 0; i < m; ++i)
-                y[i] += c * h[i];
-        }
-    }
+    produits::huitLignes (noyauPairs, x + debut, pairs + debut, ligneParPhase, fin - debut);
+    produits::huitLignes (noyauImpairs, x + debut - 1, impairs + debut - 1, ligneParPhase, fin - debut + 1);
 }
 
 // The inter-sample peak estimate of one channel at chunk sample k, from the phases computed by
 // rechercherPics: the best of the eight even phases, refined by its two odd neighbours.
 float Moteur::picInterEchantillons (int canal, int k) const noexcept
 {
-    const int ligne = tailleMax + 1;
-    const float* phases = phasesChunk[canal].data() + 1 + k;
+    const int ligne = ligneParPhase;
+    const float* pairs = phasesChunk[canal].data() + 1 + k;
+    const float* impairs = pairs + 8 * ligne;
 
     int meilleure = 0;
-    float meilleurAbs = std::abs (phases[0]);
+    float meilleurAbs = std::abs (pairs[0]);
 
-    for (int p = 2; p < nombrePhases; p += 2)
+    for (int q = 1; q < 8; ++q)
     {
-        const float v = std::abs (phases[p * ligne]);
+        const float v = std::abs (pairs[q * ligne]);
 
         if (v > meilleurAbs)
         {
             meilleurAbs = v;
-            meilleure = p;
+            meilleure = q;
         }
     }
 
-    const float apres = std::abs (phases[(meilleure + 1) * ligne]);
-    const float avant = meilleure > 0 ? std::abs (phases[(meilleure - 1) * ligne])
-                                      : std::abs (phases[15 * ligne - 1]);   // phase 15 one sample back
+    // Phases 2q + 1 and 2q - 1; before phase 0 comes phase 15 of the previous sample.
+    const float apres = std::abs (impairs[meilleure * ligne]);
+    const float avant = meilleure > 0 ? std::abs (impairs[(meilleure - 1) * ligne])
+                                      : std::abs (impairs[7 * ligne - 1]);
 
     return std::max (meilleurAbs, std::max (apres, avant));
 }
@@ -275,6 +347,62 @@ void Moteur::publier (float plusPetitGain, float plusGrandPicSortie, float plusG
     publierMaximum (picSortie, plusGrandPicSortie);
     publierMaximum (clipDb, rapportClip > 1.0f ? 20.0f * std::log10 (rapportClip) : 0.0f);
     publierMaximum (limitDb, -20.0f * std::log10 (std::max (plusPetitGain, 1.0e-6f)));
+}
+
+// Peak tracking and soft clipping of one channel's N oversampled samples.
+void Moteur::ecreter (float* s, int N, int e, bool clipperActif, float T, float W, float& rapportClip) noexcept
+{
+    const float picCanal = picsParGroupe (s, N >> e, 1 << e, picsSurech.data(), picsGroupes.data());
+
+    if (! clipperActif)
+        return;
+
+    const float seuil0 = seuilPrec, genou0 = genouPrec;
+
+    if (seuil0 == T && genou0 == W)
+    {
+        // Nothing reaches the knee: nothing to do.
+        if (picCanal <= T - W)
+            return;
+
+        // A flat ramp leaves T and W as they are, and a / T grows with a: the chunk's largest
+        // ratio is its largest clipped magnitude over T.
+        const float plusGrand = ecreterStable (s, N >> e, 1 << e, picsGroupes.data(), T, W);
+
+        if (plusGrand > 0.0f)
+            rapportClip = std::max (rapportClip, plusGrand / T);
+
+        return;
+    }
+
+    const float Nf = (float) N;
+
+    for (int i = 0; i < N; ++i)
+    {
+        const float a = std::abs (s[i]);
+        const float f = (float) (i + 1) / Nf;
+        const float Ti = seuil0 + f * (T - seuil0);
+        const float Wi = genou0 + f * (W - genou0);
+        const float debutGenou = Ti - Wi;
+
+        if (a > debutGenou)
+        {
+            float m;
+
+            if (Wi > 0.0f && a < Ti + Wi)
+            {
+                const float d = a - debutGenou;
+                m = a - d * d / (4.0f * Wi);
+            }
+            else
+            {
+                m = Ti;
+            }
+
+            s[i] = s[i] < 0.0f ? -m : m;
+            rapportClip = std::max (rapportClip, a / Ti);
+        }
+    }
 }
 
 void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
@@ -342,47 +470,9 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         // 5. Peak tracking and soft clipping at the high rate.
         const int e = exposant.load (std::memory_order_relaxed);
-        const int N = n << e;
-        const float Nf = (float) N;
-        const float seuil0 = seuilPrec, genou0 = genouPrec;
 
         for (int c = 0; c < u; ++c)
-        {
-            float* s = blocSurech.getChannelPointer ((size_t) c);
-
-            for (int i = 0; i < N; ++i)
-            {
-                const float a = std::abs (s[i]);
-                float& pic = picsSurech[(size_t) (i >> e)];
-                pic = std::max (pic, a);
-
-                if (! clipperActif)
-                    continue;
-
-                const float f = (float) (i + 1) / Nf;
-                const float Ti = seuil0 + f * (T - seuil0);
-                const float Wi = genou0 + f * (W - genou0);
-                const float debutGenou = Ti - Wi;
-
-                if (a > debutGenou)
-                {
-                    float m;
-
-                    if (Wi > 0.0f && a < Ti + Wi)
-                    {
-                        const float d = a - debutGenou;
-                        m = a - d * d / (4.0f * Wi);
-                    }
-                    else
-                    {
-                        m = Ti;
-                    }
-
-                    s[i] = s[i] < 0.0f ? -m : m;
-                    rapportClip = std::max (rapportClip, a / Ti);
-                }
-            }
-        }
+            ecreter (blocSurech.getChannelPointer ((size_t) c), n << e, e, clipperActif, T, W, rapportClip);
 
         // 6. Downsampling.
         surech->processSamplesDown (blocBase);
@@ -452,31 +542,39 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         }
     }
 
-    // 8b. The limiter, sample by sample. Members are copied to locals for the loop.
+    // 8b. The limiter, sample by sample. Members are copied to locals for the loop, and ring
+    // positions advance with the sample counter instead of being taken modulo each time.
+    auto avancer = [] (int p, int taille) { return p + 1 == taille ? 0 : p + 1; };
+    auto reculer = [] (int p, int taille) { return p == 0 ? taille - 1 : p - 1; };
+
     int64_t cpt = compteur;
     float g = gain;
     float reduction = reductionLissee;
     double somme = moyenneSomme;
     int pos = moyennePos;
     int64_t debutQ = dequeDebut, finQ = dequeFin;
-    const int64_t tailleQ = fenetre + 2;
+    const int tailleQ = fenetre + 2;
     const int tailleP = L + 2;
+    int caseDebutQ = (int) (debutQ % tailleQ);   // slot of dequeDebut
+    int caseFinQ = (int) (finQ % tailleQ);       // slot of dequeFin
+    int caseSec = (int) (cpt % tailleSec);       // cpt in the dry rings
+    int caseAnticipation = (int) (cpt % D1);     // cpt in the lookahead rings
+    int casePics = (int) (cpt % tailleP);        // cpt in the peak ring
+    int caseEvenement = (int) (((cpt - latenceSurech) % tailleSec + tailleSec) % tailleSec);   // cpt - I, dry rings
 
     for (int k = 0; k < n; ++k)
     {
         const float Ak = plafondsRampes[(size_t) k];
         const float t = 0.99655f * Ak;
-        const int slotSec = (int) (cpt % tailleSec);
-        const int slotSecSuivant = (int) ((cpt + 1) % tailleSec);
-        const int slotAnticipation = (int) (cpt % D1);
+        const int caseSecSuivante = avancer (caseSec, tailleSec);
         float picEchantillons = 0.0f;
 
         for (int c = 0; c < u; ++c)
         {
-            anneauSec[c][(size_t) slotSec] = tamponSec.getReadPointer (c)[k];
-            secRetarde[c][(size_t) k] = anneauSec[c][(size_t) slotSecSuivant];
+            anneauSec[c][(size_t) caseSec] = tamponSec.getReadPointer (c)[k];
+            secRetarde[c][(size_t) k] = anneauSec[c][(size_t) caseSecSuivante];
             picEchantillons = std::max (picEchantillons, std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k - 64)]));
-            anneauAnticipation[c][(size_t) slotAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
+            anneauAnticipation[c][(size_t) caseAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
         }
 
         float P = picEchantillons;
@@ -492,22 +590,29 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         // Required gain, then its sliding minimum over the window.
         const float requis = P > t ? t / P : 1.0f;
 
-        while (finQ > debutQ && dequeValeurs[(size_t) ((finQ - 1) % tailleQ)] >= requis)
+        while (finQ > debutQ && dequeValeurs[(size_t) reculer (caseFinQ, tailleQ)] >= requis)
+        {
             --finQ;
+            caseFinQ = reculer (caseFinQ, tailleQ);
+        }
 
-        dequeIndices[(size_t) (finQ % tailleQ)] = cpt;
-        dequeValeurs[(size_t) (finQ % tailleQ)] = requis;
+        dequeIndices[(size_t) caseFinQ] = cpt;
+        dequeValeurs[(size_t) caseFinQ] = requis;
         ++finQ;
+        caseFinQ = avancer (caseFinQ, tailleQ);
 
-        while (dequeIndices[(size_t) (debutQ % tailleQ)] <= cpt - fenetre)
+        while (dequeIndices[(size_t) caseDebutQ] <= cpt - fenetre)
+        {
             ++debutQ;
+            caseDebutQ = avancer (caseDebutQ, tailleQ);
+        }
 
-        const float m = dequeValeurs[(size_t) (debutQ % tailleQ)];
+        const float m = dequeValeurs[(size_t) caseDebutQ];
 
         // Moving average: each window minimum fades in and out over L samples.
         somme += (double) (m - moyenneAnneau[(size_t) pos]);
         moyenneAnneau[(size_t) pos] = m;
-        pos = (pos + 1) % L;
+        pos = avancer (pos, L);
         const float a = (float) std::min (1.0, somme / L);
 
         // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
@@ -521,32 +626,36 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             g += (a - g) / (frequenceF * tau);
         }
 
-        reduction += (-20.0f * std::log10 (std::max (g, 1.0e-6f)) - reduction) * r;
+        // At unity gain the logarithm is 0: skipping it changes nothing.
+        const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+        reduction += (reductionInstantanee - reduction) * r;
 
-        const float Pd = anneauPics[(size_t) ((cpt + 1) % tailleP)];
-        anneauPics[(size_t) (cpt % tailleP)] = P;
+        const int casePicsSuivante = avancer (casePics, tailleP);
+        const float Pd = anneauPics[(size_t) casePicsSuivante];
+        anneauPics[(size_t) casePics] = P;
 
-        const int slotLecture = (int) ((cpt + 1) % D1);
+        const int caseLecture = avancer (caseAnticipation, D1);
 
         for (int c = 0; c < u; ++c)
-            sortieEtendue[c][(size_t) (nombreTaps - 1 + k)] = anneauAnticipation[c][(size_t) slotLecture] * g;
+            sortieEtendue[c][(size_t) (nombreTaps - 1 + k)] = anneauAnticipation[c][(size_t) caseLecture] * g;
 
         float picEntreeEchantillon = 0.0f;
 
         if (cpt >= latenceSurech)
-        {
-            const int slot = (int) ((cpt - latenceSurech) % tailleSec);
-
             for (int c = 0; c < u; ++c)
-                picEntreeEchantillon = std::max (picEntreeEchantillon, std::abs (anneauSec[c][(size_t) slot]));
-        }
+                picEntreeEchantillon = std::max (picEntreeEchantillon, std::abs (anneauSec[c][(size_t) caseEvenement]));
 
         compterDepassement (picsSurech[(size_t) k], picEntreeEchantillon, 1.0001f * Ak);
 
         plusPetitGain = std::min (plusPetitGain, g);
         plusGrandPicSortie = std::max (plusGrandPicSortie, Pd * g);
         plusGrandPicEntree = std::max (plusGrandPicEntree, picsSurech[(size_t) k]);
+
         ++cpt;
+        caseSec = caseSecSuivante;
+        caseAnticipation = caseLecture;
+        casePics = casePicsSuivante;
+        caseEvenement = avancer (caseEvenement, tailleSec);
     }
 
     compteur = cpt;
@@ -569,21 +678,12 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         float* sortie = canauxAudio[c];
         const float* h = z + nombreTaps - 1;
-        std::fill (sortie, sortie + n, 0.0f);
-
-        for (int j = 0; j < nombreTaps; ++j)
-        {
-            const float coef = ligne[j];
-            const float* hj = h - j;
-
-            for (int k = 0; k < n; ++k)
-                sortie[k] += coef * hj[k];
-        }
+        produits::uneLigne (ligne, h, interpole.data(), n);
 
         for (int k = 0; k < n; ++k)
         {
             const float Ak = plafondsRampes[(size_t) k];
-            float y = sortie[k];
+            float y = interpole[(size_t) k];
             y = y < -Ak ? -Ak : std::min (Ak, y);
 
             if (reglages.delta)

@@ -1,0 +1,11 @@
+#pragma once
+
+// Where the platform can pick a function's version by processor at load time, the hot kernels
+// are also built for AVX2. Never with fused multiply-add: it would change the rounding.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+ #define OSTRAL_VERSIONS __attribute__ ((target_clones ("avx2", "default")))
+ #define OSTRAL_AVX512 1
+#else
+ #define OSTRAL_VERSIONS
+ #define OSTRAL_AVX512 0
+#endif
