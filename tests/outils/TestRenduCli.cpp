@@ -167,3 +167,43 @@ TEST (RenduCli, DemonstrationSansFichier)
     EXPECT_GT (demo.getNumSamples(), 48000);
     EXPECT_TRUE (sortie.contains (d["ostral-demo-sortie.wav"].getFullPathName())) << sortie;
 }
+
+TEST (RenduCli, Mesure)
+{
+    DossierTemporaire d;
+    // EBU Tech 3341 case 1: 20 s of 1 kHz at -23 dBFS in both channels, -23.0 LUFS.
+    juce::AudioBuffer<float> cas1 (2, 20 * 48000);
+    for (int k = 0; k < cas1.getNumSamples(); ++k)
+        for (int c = 0; c < 2; ++c)
+            cas1.setSample (c, k, (float) (std::pow (10.0, -23.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * k / 48000.0)));
+    ecrireWav (d["cas1.wav"], cas1, 48000.0);
+    juce::AudioBuffer<float> silence (1, 48000);
+    silence.clear();
+    ecrireWav (d["silence.wav"], silence, 48000.0);
+
+    auto e = lancerRendu ({ "--mesure", d["cas1.wav"].getFullPathName() });
+    EXPECT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x88\x92" "23,0 LUFS"))) << e.sortie;
+
+    e = lancerRendu ({ "--mesure", d["cas1.wav"].getFullPathName(), "--json" });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    const auto json = juce::JSON::parse (e.sortie);
+    EXPECT_TRUE ((bool) json["valide"]);
+    EXPECT_NEAR ((double) json["lufs"], -23.0, 0.1);
+
+    e = lancerRendu ({ "--mesure", d["silence.wav"].getFullPathName(), "--json" });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    EXPECT_FALSE ((bool) juce::JSON::parse (e.sortie)["valide"]);
+    EXPECT_TRUE (juce::JSON::parse (e.sortie)["lufs"].isVoid());
+
+    d["texte.wav"].replaceWithText ("pas du son");
+    for (const auto& f : { d["absent.wav"], d["texte.wav"] })
+    {
+        e = lancerRendu ({ "--mesure", f.getFullPathName() });
+        EXPECT_EQ (e.code, 1) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains (f.getFullPathName())) << e.sortie;
+    }
+
+    e = lancerRendu ({ "--mesure" });
+    EXPECT_EQ (e.code, 2) << e.sortie;
+}

@@ -1,5 +1,7 @@
 #include "Rendu.h"
 
+#include "belvane/autoreglage/Mesure.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -13,10 +15,12 @@ namespace
 {
     const char* const usage =
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
+        "        ostral-rendu --mesure FICHIER [--json]\n"
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
         "             --douceur % (0 à 100)  --delta\n"
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
-        "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n";
+        "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
+        "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n";
 
     struct ErreurUsage { juce::String message; };
     struct ErreurFichier { juce::String message; };
@@ -148,10 +152,38 @@ namespace
                + "Delta " + (r.delta ? "on" : "off");
     }
 
+    int mesurerFichier (const juce::File& f, bool json)
+    {
+        double frequence = 48000.0;
+        const auto audio = lireFichier (f, frequence);
+        const auto m = belvane::autoreglage::mesurer (audio, frequence);
+
+        if (json)
+        {
+            auto objet = std::make_unique<juce::DynamicObject>();
+            objet->setProperty ("fichier", f.getFullPathName());
+            objet->setProperty ("valide", m.valide);
+            objet->setProperty ("lufs", m.valide ? juce::var (m.integree) : juce::var());
+            std::cout << juce::JSON::toString (juce::var (objet.release()), true) << "\n";
+        }
+        else if (m.valide)
+        {
+            std::cout << u8 ("Sonie intégrée de ") << f.getFileName() << " : " << rendu::nombre (m.integree, 1) << " LUFS\n";
+        }
+        else
+        {
+            std::cout << u8 ("Sonie intégrée de ") << f.getFileName()
+                      << u8 (" : non mesurable (silence, moins de 0,4 s ou sous −70 LUFS)\n");
+        }
+
+        return 0;
+    }
+
     int executer (juce::StringArray args)
     {
         ostral::Reglages reglages;
         int bits = 32;
+        bool mesure = false, json = false;
         juce::StringArray fichiers;
 
         for (int i = 0; i < args.size(); ++i)
@@ -170,6 +202,8 @@ namespace
             else if (a == "--douceur")    reglages.douceur = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
             else if (a == "--delta")      reglages.delta = true;
             else if (a == "--24bits")     bits = 24;
+            else if (a == "--mesure")     mesure = true;
+            else if (a == "--json")       json = true;
             else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
             else if (a.startsWith ("-") && a.length() > 1)
                 throw ErreurUsage { "option inconnue : " + a };
@@ -181,6 +215,17 @@ namespace
             throw ErreurUsage { "trop de fichiers" };
 
         const auto ici = juce::File::getCurrentWorkingDirectory();
+
+        if (json && ! mesure)
+            throw ErreurUsage { "--json va avec --mesure" };
+
+        if (mesure)
+        {
+            if (fichiers.size() != 1)
+                throw ErreurUsage { "--mesure attend un fichier" };
+
+            return mesurerFichier (ici.getChildFile (fichiers[0]), json);
+        }
         juce::AudioBuffer<float> entree;
         double frequence = 48000.0;
         juce::File source, destination;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Reechantillonneur.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace belvane
+{
+
+// Integrated loudness of one or two channels, offline, after ITU-R BS.1770: the audio is brought
+// to 48 kHz times a power of two, K-weighted by two biquads, cut into 400 ms blocks every
+// 100 ms, and gated at -70 LUFS and at a relative gate the caller chooses.
+//
+// Prepared, fed and read on one (worker) thread; never on the audio thread.
+class Analyseur
+{
+public:
+    // A rate of 0 or less counts as 48000; the channel count is limited to 1 or 2.
+    void preparer (double frequence, int canaux);
+
+    // Feeds n samples; canal1 may be null (then channel 0 stands for both in a two-channel
+    // analyser).
+    void ajouter (const float* canal0, const float* canal1, int n);
+
+    // The per-sample step, at the analysis rate.
+    void ajouterInterne (const float* canal0, const float* canal1, int n);
+
+    // Mean squares of every 400 ms block, in order.
+    const std::vector<double>& blocs() const noexcept { return listeBlocs; }
+
+    double frequenceAnalyse() const noexcept { return r; }
+    bool reechantillonne() const noexcept { return reechantillonnage; }
+    int canauxAnalyses() const noexcept { return canaux; }
+
+    // The gated loudness (LUFS) of a list of block mean squares, for a relative gate in LU;
+    // -inf when no block passes the absolute gate of -70 LUFS.
+    static double gating (const std::vector<double>& blocs, double porteRelative);
+
+    struct Biquad
+    {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+
+    const Biquad& etage (int canal, int numero) const noexcept { return filtres[canal][numero]; }
+    const Reechantillonneur& reechantillonneur (int canal) const noexcept { return reechantillonneurs[canal]; }
+
+private:
+    double frequenceEntree = 48000.0;
+    bool reechantillonnage = false;
+    Reechantillonneur reechantillonneurs[2];
+    std::vector<float> reechantillonne0, reechantillonne1;
+
+    double r = 48000.0;     // analysis rate
+    int canaux = 1;
+    Biquad filtres[2][2];   // per channel: high shelf, then high-pass
+    int64_t B = 0, H = 0, R = 0;   // block length, hop and ring length, samples at r
+    std::vector<float> anneaux[2];  // K-weighted samples, the last R
+    int64_t ecriture = 0;            // shared write index in the rings
+    std::vector<double> listeBlocs;
+    int64_t echantillons = 0;        // samples per channel through the per-sample step
+};
+
+} // namespace belvane

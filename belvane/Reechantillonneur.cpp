@@ -1,0 +1,170 @@
+#include "Reechantillonneur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace belvane
+{
+
+namespace
+{
+    // Eight outputs at a time, each one 64-term sum in double taken in order of k.
+    void sommesParLots (const double* coefficients, const double* lineaire, const int* fins, const int* phases,
+                        int nombre, float* sortie) noexcept
+    {
+        constexpr int lot = 8;
+        constexpr int taps = Reechantillonneur::tapsParPhase;
+        int o = 0;
+
+        for (; o + lot <= nombre; o += lot)
+        {
+            const double* c[lot];
+            const double* w[lot];
+            double y[lot] = {};
+
+            for (int l = 0; l < lot; ++l)
+            {
+                c[l] = coefficients + phases[o + l] * taps;
+                w[l] = lineaire + fins[o + l];
+            }
+
+            for (int k = 0; k < taps; ++k)
+                for (int l = 0; l < lot; ++l)
+                    y[l] += c[l][k] * w[l][k];
+
+            for (int l = 0; l < lot; ++l)
+                sortie[o + l] = (float) y[l];
+        }
+
+        for (; o < nombre; ++o)
+        {
+            const double* c = coefficients + phases[o] * taps;
+            const double* w = lineaire + fins[o];
+            double y = 0.0;
+
+            for (int k = 0; k < taps; ++k)
+                y += c[k] * w[k];
+
+            sortie[o] = (float) y;
+        }
+    }
+
+    // Modified Bessel function of order 0, by its power series (at most 79 terms).
+    double besselI0 (double x)
+    {
+        double somme = 1.0, terme = 1.0;
+
+        for (int i = 2; i <= 158; i += 2)
+        {
+            const double r = x / i;
+            terme *= r * r;
+            somme += terme;
+
+            if (terme < 1.0e-14 * somme)
+                break;
+        }
+
+        return somme;
+    }
+}
+
+void Reechantillonneur::preparer (int haut, int bas, int)
+{
+    L = haut;
+    M = bas;
+
+    constexpr double beta = 7.85726;   // Kaiser's formula for 80 dB of stop-band attenuation
+    const double i0Beta = besselI0 (beta);
+    const double pi = 3.14159265358979323846;
+    const int longueur = tapsParPhase * L + 1;
+    const int centre = 32 * L;
+    const double fc = 0.5 * std::min ((double) L / M, 1.0);
+
+    std::vector<double> prototype ((size_t) longueur);
+
+    for (int i = 0; i < longueur; ++i)
+    {
+        const int l = i - centre;
+        const double x = (double) l / L;
+        const double sinc = std::abs (x) < 1.0e-12 ? 2.0 * fc : std::sin (2.0 * pi * fc * x) / (pi * x);
+        const double r = (double) l / centre;
+        const double fenetre = std::abs (r) <= 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
+        prototype[(size_t) i] = sinc * fenetre;
+    }
+
+    coefficients.assign ((size_t) (L * tapsParPhase), 0.0f);
+
+    for (int j = 0; j < L; ++j)
+    {
+        double somme = 0.0;
+
+        for (int k = 0; k < tapsParPhase; ++k)
+            somme += prototype[(size_t) (j + L * k)];
+
+        for (int k = 0; k < tapsParPhase; ++k)
+            coefficients[(size_t) (j * tapsParPhase + k)] = (float) (prototype[(size_t) (j + L * (tapsParPhase - 1 - k))] / somme);
+    }
+
+    coefficientsDoubles.assign (coefficients.begin(), coefficients.end());
+    historique.assign (2 * tapsParPhase, 0.0f);
+    position = 0;
+    consommes = 0;
+    produits = 0;
+}
+
+void Reechantillonneur::traiter (const float* entree, int n, std::vector<float>& sortie)
+{
+    if (n <= 0)
+        return;
+
+    // The window of input i is lineaire[i .. i + 63], oldest first.
+    lineaire.resize ((size_t) (tapsParPhase - 1 + n));
+    for (int t = 0; t < tapsParPhase - 1; ++t)
+        lineaire[(size_t) t] = historique[(size_t) (position + 1 + t)];
+    for (int i = 0; i < n; ++i)
+        lineaire[(size_t) (tapsParPhase - 1 + i)] = entree[i];
+
+    // Which outputs become computable, and when: output n waits for input floor(n·M/L) + 32,
+    // and uses phase n·M mod L. Quotient and remainder advance by M with each output.
+    // Outputs n with floor(n·M/L) <= D, D being the newest input index minus 32: n·M < (D + 1)·L.
+    const int64_t D = consommes + n - 1 - 32;
+    const int64_t possibles = D < 0 ? 0 : ((D + 1) * L + M - 1) / M;
+    const int nouveaux = (int) std::max<int64_t> (0, possibles - produits);
+    finFenetre.resize ((size_t) nouveaux);
+    phases.resize ((size_t) nouveaux);
+
+    int64_t quotient = (produits * M) / L;
+    int reste = (int) ((produits * M) % L);
+
+    for (int o = 0; o < nouveaux; ++o)
+    {
+        finFenetre[(size_t) o] = (int) (quotient + 32 - consommes);
+        phases[(size_t) o] = reste;
+        reste += M;
+
+        while (reste >= L)
+        {
+            reste -= L;
+            ++quotient;
+        }
+    }
+
+    produits += nouveaux;
+
+    const size_t premier = sortie.size();
+    sortie.resize (premier + (size_t) nouveaux);
+    sommesParLots (coefficientsDoubles.data(), lineaire.data(), finFenetre.data(), phases.data(), nouveaux,
+                   sortie.data() + premier);
+
+    // The history keeps the last 64 samples, each written twice.
+    for (int i = std::max (0, n - tapsParPhase); i < n; ++i)
+    {
+        historique[(size_t) position] = entree[i];
+        historique[(size_t) (position + tapsParPhase)] = entree[i];
+        position = position + 1 == tapsParPhase ? 0 : position + 1;
+    }
+
+    consommes += n;
+}
+
+} // namespace belvane

@@ -1,0 +1,113 @@
+#include "belvane/Reechantillonneur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using belvane::Reechantillonneur;
+
+namespace
+{
+    struct Rapport { int L, M; };
+    const Rapport rapports[] = { { 160, 147 }, { 147, 160 }, { 1, 2 }, { 2, 1 }, { 1, 4 }, { 4, 1 }, { 1, 1 }, { 441, 1024 } };
+
+    std::vector<float> convertir (Reechantillonneur& r, const std::vector<float>& x)
+    {
+        std::vector<float> y;
+        r.traiter (x.data(), (int) x.size(), y);
+        return y;
+    }
+}
+
+TEST (Reechantillonneur, ConstanteRestitueeSurChaquePhase)
+{
+    for (const auto& rp : rapports)
+    {
+        SCOPED_TRACE (std::to_string (rp.L) + "/" + std::to_string (rp.M));
+        Reechantillonneur r;
+        r.preparer (rp.L, rp.M);
+        const auto y = convertir (r, std::vector<float> (3000, 0.37f));
+
+        int verifies = 0;
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            // Once the window holds only the constant: input floor(n M / L) - 31 and later.
+            if ((int64_t) n * rp.M / rp.L >= 31)
+            {
+                ASSERT_NEAR (y[n], 0.37f, 2.0e-7f) << n;
+                ++verifies;
+            }
+        }
+        EXPECT_GT (verifies, 2 * rp.L);   // every phase, more than once
+    }
+}
+
+TEST (Reechantillonneur, NombreDeSortiesSansVidange)
+{
+    for (const auto& rp : rapports)
+    {
+        SCOPED_TRACE (std::to_string (rp.L) + "/" + std::to_string (rp.M));
+        for (int N : { 0, 1, 31, 32, 33, 100, 1000 })
+        {
+            Reechantillonneur r;
+            r.preparer (rp.L, rp.M);
+            const auto y = convertir (r, std::vector<float> ((size_t) N, 1.0f));
+
+            // Exactly the outputs n with n M < (N - 32) L.
+            int64_t attendu = 0;
+            while (N > 32 && attendu * rp.M < (int64_t) (N - 32) * rp.L)
+                ++attendu;
+            EXPECT_EQ ((int64_t) y.size(), attendu) << N;
+        }
+    }
+}
+
+TEST (Reechantillonneur, EnPlusieursFoisCommeEnUne)
+{
+    std::mt19937 hasard (4);
+    std::uniform_real_distribution<float> valeur (-1.0f, 1.0f);
+    std::vector<float> x (5000);
+    for (auto& v : x)
+        v = valeur (hasard);
+
+    for (const auto& rp : rapports)
+    {
+        Reechantillonneur entier, morceaux;
+        entier.preparer (rp.L, rp.M);
+        morceaux.preparer (rp.L, rp.M);
+        const auto attendu = convertir (entier, x);
+
+        std::vector<float> y;
+        std::uniform_int_distribution<int> taille (1, 200);
+        for (size_t debut = 0; debut < x.size();)
+        {
+            const int n = std::min (debut < 100 ? 1 : taille (hasard), (int) (x.size() - debut));
+            morceaux.traiter (x.data() + debut, n, y);
+            debut += (size_t) n;
+        }
+        EXPECT_EQ (y, attendu) << rp.L << "/" << rp.M;
+    }
+}
+
+TEST (Reechantillonneur, SinusDansLaBandePassante)
+{
+    // 1 kHz from 44.1 to 48 kHz, and 3 kHz from 96 down to 48 kHz: same amplitude, same
+    // frequency, and no delay: output n is the input at time n M / L.
+    struct Cas { int L, M; double entree, f; };
+    for (const auto c : { Cas { 160, 147, 44100.0, 1000.0 }, Cas { 1, 2, 96000.0, 3000.0 } })
+    {
+        Reechantillonneur r;
+        r.preparer (c.L, c.M);
+        std::vector<float> x (20000);
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = (float) (0.8 * std::sin (2.0 * M_PI * c.f * (double) k / c.entree));
+
+        const auto y = convertir (r, x);
+        const double sortie = c.entree * c.L / c.M;
+        double ecart = 0.0;
+        for (size_t n = 200; n < y.size(); ++n)
+            ecart = std::max (ecart, std::abs (y[n] - 0.8 * std::sin (2.0 * M_PI * c.f * (double) n / sortie)));
+        EXPECT_LT (ecart, 1.0e-3) << c.L << "/" << c.M;
+    }
+}
