@@ -124,9 +124,9 @@ Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const 
     return rapport;
 }
 
-juce::AudioBuffer<float> sonDeDemo (double frequence)
+juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes)
 {
-    const int n = (int) (8.0 * frequence);
+    const int n = (int) (secondes * frequence);
     juce::AudioBuffer<float> son (2, n);
     son.clear();
     juce::Random hasard (2024);
@@ -149,7 +149,7 @@ juce::AudioBuffer<float> sonDeDemo (double frequence)
         for (double f : accords[(temps / 4) % 4])
             accord += 0.12 * std::sin (deuxPi * f * t) + 0.04 * std::sin (deuxPi * 3.0 * f * t);
 
-        const double fondu = std::min ({ 1.0, t / 0.05, (8.0 - t) / 0.2 });
+        const double fondu = std::min ({ 1.0, t / 0.05, (secondes - t) / 0.2 });
         const double gauche = fondu * (0.9 * kick + 0.5 * caisse + basse + accord);
         const double droite = fondu * (0.9 * kick + 0.45 * caisse + basse + 0.8 * accord);
         son.setSample (0, k, (float) (0.7 * gauche));

@@ -33,8 +33,8 @@ Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const 
 // True peak in dBTP, measured on a 4× oversampled copy (−inf for silence).
 double cretePointe (const juce::AudioBuffer<float>& audio);
 
-// A few seconds of loud, dense demo material: drums, bass and chords with bright transients.
-juce::AudioBuffer<float> sonDeDemo (double frequence);
+// Loud, dense demo material: drums, bass and chords with bright transients.
+juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes = 8.0);
 
 // Numbers as the plug-in writes them: decimal comma, U+2212 minus.
 juce::String nombre (double v, int decimales);

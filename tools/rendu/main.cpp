@@ -19,6 +19,7 @@ namespace
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
         "             --douceur % (0 à 100)  --delta\n"
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
+        "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
         "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n";
 
@@ -184,6 +185,7 @@ namespace
         ostral::Reglages reglages;
         int bits = 32;
         bool mesure = false, json = false;
+        double secondesDemo = 8.0;
         juce::StringArray fichiers;
 
         for (int i = 0; i < args.size(); ++i)
@@ -203,6 +205,7 @@ namespace
             else if (a == "--delta")      reglages.delta = true;
             else if (a == "--24bits")     bits = 24;
             else if (a == "--mesure")     mesure = true;
+            else if (a == "--demo")       secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
             else if (a == "--json")       json = true;
             else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
             else if (a.startsWith ("-") && a.length() > 1)
@@ -233,7 +236,7 @@ namespace
 
         if (fichiers.isEmpty())
         {
-            entree = rendu::sonDeDemo (frequence);
+            entree = rendu::sonDeDemo (frequence, secondesDemo);
             source = ici.getChildFile ("ostral-demo-entree.wav");
             destination = ici.getChildFile ("ostral-demo-sortie.wav");
             ecrireFichier (source, entree, frequence, 32);

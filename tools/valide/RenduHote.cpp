@@ -1,7 +1,10 @@
 #include "RenduHote.h"
 
+#include "CreteReference.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <ctime>
 #include <iostream>
 
 namespace renduHote
@@ -9,109 +12,149 @@ namespace renduHote
 
 namespace
 {
-    struct Plage { const char* nom; float min, max; };
-    const Plage plages[] = { { "Input", 0.0f, 24.0f }, { "Ceiling", -6.0f, 0.0f }, { "Clip / Limit", 0.0f, 100.0f },
-                             { "Soft", 0.0f, 100.0f }, { "Delta", 0.0f, 1.0f } };
-
-    void traiterBloc (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& audio, int debut, int n,
-                      juce::AudioBuffer<float>& bloc)
+    double tempsProcesseur()
     {
-        bloc.setSize (bloc.getNumChannels(), n, false, false, true);
-        bloc.clear();
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            bloc.copyFrom (c, 0, audio, c, debut, n);
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
 
+    struct Resultat
+    {
+        juce::AudioBuffer<float> sortie;
+        double frequence = 0.0;
+        double secondesProcesseur = 0.0;
+        int latence = 0;
+        juce::String nom;
+    };
+
+    juce::String traiter (const juce::String& cible, const juce::File& entree, const juce::StringPairArray& reglages,
+                          int tailleBloc, Resultat& r)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (entree));
+
+        if (lecteur == nullptr)
+            return "cannot read " + entree.getFullPathName();
+
+        r.frequence = lecteur->sampleRate;
+        const int canaux = (int) lecteur->numChannels;
+        const int n = (int) lecteur->lengthInSamples;
+
+        Chargeur chargeur;
+        juce::String erreur;
+        auto p = chargeur.charger (cible, r.frequence, tailleBloc, erreur);
+
+        if (p == nullptr)
+            return erreur;
+
+        r.nom = p->getName();
+        const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        const bool dejaLa = p->getMainBusNumInputChannels() == canaux && p->getMainBusNumOutputChannels() == canaux;
+        if (! dejaLa && (! p->setChannelLayoutOfBus (true, 0, disposition) || ! p->setChannelLayoutOfBus (false, 0, disposition)))
+            return "the plug-in refuses " + disposition.getDescription();
+
+        p->setRateAndBufferSizeDetails (r.frequence, tailleBloc);
+        p->prepareToPlay (r.frequence, tailleBloc);
+
+        // Settings after preparing: an LV2 host may build a new instance when it prepares.
+        for (const auto& nom : reglages.getAllKeys())
+        {
+            juce::AudioProcessorParameter* param = nullptr;
+            for (auto* candidat : p->getParameters())
+                if (candidat->getName (100) == nom)
+                    param = candidat;
+
+            if (param == nullptr)
+                return "no parameter " + nom;
+
+            param->setValueNotifyingHost (param->getValueForText (reglages[nom]));
+        }
+
+        juce::AudioBuffer<float> bloc (std::max (canaux, p->getTotalNumOutputChannels()), tailleBloc);
         juce::MidiBuffer midi;
-        p.processBlock (bloc, midi);
 
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.copyFrom (c, debut, bloc, c, 0, n);
+        // One silent block first: an LV2 plug-in applies parameter changes, and reports its
+        // latency, once it has processed.
+        bloc.clear();
+        p->processBlock (bloc, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        r.latence = p->getLatencySamples();
+
+        juce::AudioBuffer<float> travail (canaux, n + r.latence);
+        travail.clear();
+        lecteur->read (&travail, 0, n, 0, true, canaux > 1);
+
+        for (int debut = 0; debut < n + r.latence; debut += tailleBloc)
+        {
+            const int taille = std::min (tailleBloc, n + r.latence - debut);
+            bloc.setSize (bloc.getNumChannels(), taille, false, false, true);
+            bloc.clear();
+            for (int c = 0; c < canaux; ++c)
+                bloc.copyFrom (c, 0, travail, c, debut, taille);
+
+            const double avant = tempsProcesseur();
+            p->processBlock (bloc, midi);
+            r.secondesProcesseur += tempsProcesseur() - avant;
+
+            for (int c = 0; c < canaux; ++c)
+                travail.copyFrom (c, debut, bloc, c, 0, taille);
+        }
+
+        r.sortie.setSize (canaux, n);
+        for (int c = 0; c < canaux; ++c)
+            r.sortie.copyFrom (c, 0, travail, c, r.latence, n);
+
+        return {};
     }
 }
 
 juce::String rendre (const juce::String& cible, const juce::File& entree, const juce::File& sortie,
                      const juce::StringPairArray& reglages, int tailleBloc)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (entree));
+    Resultat r;
+    const auto erreur = traiter (cible, entree, reglages, tailleBloc, r);
 
-    if (lecteur == nullptr)
-        return "cannot read " + entree.getFullPathName();
-
-    const double frequence = lecteur->sampleRate;
-    const int canaux = (int) lecteur->numChannels;
-    const int n = (int) lecteur->lengthInSamples;
-
-    Chargeur chargeur;
-    juce::String erreur;
-    auto p = chargeur.charger (cible, frequence, tailleBloc, erreur);
-
-    if (p == nullptr)
+    if (erreur.isNotEmpty())
         return erreur;
-
-    const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    if (! p->setChannelLayoutOfBus (true, 0, disposition) || ! p->setChannelLayoutOfBus (false, 0, disposition))
-        return "the plug-in refuses " + disposition.getDescription();
-
-    for (const auto& nom : reglages.getAllKeys())
-    {
-        const Plage* plage = nullptr;
-        for (const auto& candidate : plages)
-            if (nom == candidate.nom)
-                plage = &candidate;
-
-        juce::AudioProcessorParameter* param = nullptr;
-        for (auto* candidat : p->getParameters())
-            if (candidat->getName (100) == nom)
-                param = candidat;
-
-        if (plage == nullptr || param == nullptr)
-            return "no parameter " + nom;
-
-        const float v = reglages[nom].getFloatValue();
-        param->setValueNotifyingHost ((v - plage->min) / (plage->max - plage->min));
-    }
-
-    p->setRateAndBufferSizeDetails (frequence, tailleBloc);
-    p->prepareToPlay (frequence, tailleBloc);
-
-    juce::AudioBuffer<float> audio (canaux, n), bloc (std::max (canaux, p->getTotalNumOutputChannels()), tailleBloc);
-    lecteur->read (&audio, 0, n, 0, true, canaux > 1);
-
-    // One silent block first: an LV2 plug-in applies parameter messages and reports its
-    // latency only once it has processed. The engine state it leaves is silence, as at the start.
-    juce::AudioBuffer<float> amorce (canaux, tailleBloc);
-    amorce.clear();
-    traiterBloc (*p, amorce, 0, tailleBloc, bloc);
-    p->releaseResources();
-    p->prepareToPlay (frequence, tailleBloc);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    const int latence = p->getLatencySamples();
-    juce::AudioBuffer<float> travail (canaux, n + latence);
-    travail.clear();
-    for (int c = 0; c < canaux; ++c)
-        travail.copyFrom (c, 0, audio, c, 0, n);
-
-    for (int debut = 0; debut < n + latence; debut += tailleBloc)
-        traiterBloc (*p, travail, debut, std::min (tailleBloc, n + latence - debut), bloc);
 
     sortie.deleteFile();
     auto flux = std::make_unique<juce::FileOutputStream> (sortie);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> ecrivain (wav.createWriterFor (flux.get(), frequence, (unsigned) canaux, 32, {}, 0));
-
+    std::unique_ptr<juce::AudioFormatWriter> ecrivain (wav.createWriterFor (flux.get(), r.frequence,
+                                                                            (unsigned) r.sortie.getNumChannels(), 32, {}, 0));
     if (ecrivain == nullptr)
         return "cannot write " + sortie.getFullPathName();
 
     flux.release();
-    juce::AudioBuffer<float> aligne (canaux, n);
-    for (int c = 0; c < canaux; ++c)
-        aligne.copyFrom (c, 0, travail, c, latence, n);
-    ecrivain->writeFromAudioSampleBuffer (aligne, 0, n);
+    ecrivain->writeFromAudioSampleBuffer (r.sortie, 0, r.sortie.getNumSamples());
+    std::cout << "rendered " << entree.getFileName() << " through " << r.nom << ", latency " << r.latence << "\n";
+    return {};
+}
 
-    std::cout << "rendered " << entree.getFileName() << " through " << p->getName() << ", latency " << latence << "\n";
+juce::String banc (const juce::String& cible, const juce::File& entree, const juce::StringPairArray& reglages,
+                   int tailleBloc)
+{
+    Resultat r;
+    const auto erreur = traiter (cible, entree, reglages, tailleBloc, r);
+
+    if (erreur.isNotEmpty())
+        return erreur;
+
+    const CreteReference mesure;
+    float pic = 0.0f;
+
+    for (int c = 0; c < r.sortie.getNumChannels(); ++c)
+    {
+        const std::vector<float> canal (r.sortie.getReadPointer (c), r.sortie.getReadPointer (c) + r.sortie.getNumSamples());
+        pic = std::max (pic, mesure.mesurer (canal, 0, (int) canal.size()));
+    }
+
+    const double secondesAudio = r.sortie.getNumSamples() / r.frequence;
+    std::cout << "plugin=" << r.nom.quoted() << " latency=" << r.latence << " cpu_seconds=" << r.secondesProcesseur
+              << " realtime=" << secondesAudio / r.secondesProcesseur
+              << " true_peak_dbtp=" << 20.0 * std::log10 (std::max (pic, 1.0e-12f)) << "\n";
     return {};
 }
 

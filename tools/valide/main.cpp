@@ -7,6 +7,8 @@
 // as a host would drive it. Exit status 0 only when every check passed.
 // ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]: renders a file through
 // the hosted plug-in, latency removed.
+// ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]: the CPU time the plug-in
+// spends on a file, and its output's true peak.
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -25,6 +27,9 @@ int main (int argc, char** argv)
     juce::StringPairArray reglages;
     int bloc = 512;
     juce::StringArray rendu;
+    juce::String banc;
+    const bool liste = args.contains ("--liste");
+    args.removeString ("--liste");
 
     for (int k = args.size() - 1; k >= 0; --k)
     {
@@ -39,6 +44,11 @@ int main (int argc, char** argv)
             bloc = std::max (1, args[k + 1].getIntValue());
             args.removeRange (k, 2);
         }
+        else if (args[k] == "--banc" && k + 1 < args.size())
+        {
+            banc = args[k + 1];
+            args.removeRange (k, 2);
+        }
         else if (args[k] == "--rendu" && k + 2 < args.size())
         {
             rendu.add (args[k + 1]);
@@ -51,11 +61,40 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: ostral-valide PATH [--niveau N]\n"
                      "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
+                     "       ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]\n"
+                     "       ostral-valide PATH --liste\n"
                      "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (liste)
+    {
+        Chargeur chargeur;
+        juce::String erreur;
+        auto p = chargeur.charger (args[0], 48000.0, 512, erreur);
+
+        if (p == nullptr)
+        {
+            std::cerr << "ostral-valide: " << erreur << "\n";
+            return 1;
+        }
+
+        for (auto* param : p->getParameters())
+            std::cout << param->getName (100) << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
+                      << ", default " << param->getText (param->getDefaultValue(), 64) << " " << param->getLabel() << "\n";
+        return 0;
+    }
+
+    if (banc.isNotEmpty())
+    {
+        const auto erreur = renduHote::banc (args[0], juce::File::getCurrentWorkingDirectory().getChildFile (banc),
+                                             reglages, bloc);
+        if (erreur.isNotEmpty())
+            std::cerr << "ostral-valide: " << erreur << "\n";
+        return erreur.isEmpty() ? 0 : 1;
+    }
 
     if (! rendu.isEmpty())
     {

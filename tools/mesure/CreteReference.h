@@ -2,8 +2,9 @@
 
 #include <vector>
 
-// An independent true-peak meter for the tests: 16× interpolation with a long Kaiser-windowed
-// sinc (64 samples either side, full band), nothing shared with the engine's own estimator.
+// An independent true-peak meter for the tests and the benchmarks: 16× interpolation with a long
+// Kaiser-windowed sinc (64 samples either side, full band), sharing nothing with the engine's own
+// estimator.
 class CreteReference
 {
 public:
