@@ -18,6 +18,11 @@ OstralProcessor::OstralProcessor()
     pCaractere = parametres.getRawParameterValue ("caractere");
     pDouceur = parametres.getRawParameterValue ("douceur");
     pDelta = parametres.getRawParameterValue ("delta");
+
+    autoReglage.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
+    {
+        return calculerAuto (capture, frequence);
+    };
 }
 
 OstralProcessor::~OstralProcessor() = default;
@@ -52,6 +57,7 @@ void OstralProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     moteur.preparer (sampleRate, std::max (samplesPerBlock, 32), canauxEntree());
     setLatencySamples (moteur.latence.load (std::memory_order_relaxed));
+    autoReglage.formerCapture (sampleRate, getTotalNumInputChannels() >= 2 ? 2 : 1);
 }
 
 void OstralProcessor::releaseResources()
@@ -89,6 +95,9 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (! buffer.hasBeenCleared())
         for (int c = d; c < buffer.getNumChannels(); ++c)
             buffer.clear (c, 0, n);
+
+    // Auto listens to the block before anything touches it.
+    autoReglage.capturer (buffer);
 
     // Every start of playback restarts the overshoot counts.
     bool joue = false;

@@ -8,7 +8,7 @@ dossier=$1
 uri=$2
 latence_attendue=$3
 
-serveur="ostral-jalv-$$"
+serveur="ostral-essais"
 client="ostral_jalv_$$"
 journal=$(mktemp -d)
 export JACK_DEFAULT_SERVER=$serveur
@@ -23,13 +23,21 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
+# A server killed without its clean-up leaves its entry in JACK's shared registry, which holds
+# only a few; with no JACK server running at all, those entries are stale.
+if ! pgrep -x jackd > /dev/null && ! pgrep -x jackdbus > /dev/null; then
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack_db-* 2> /dev/null || true
+fi
+
 jackd -n "$serveur" --no-realtime -d dummy -r 48000 -p 1024 > "$journal/jackd.log" 2>&1 &
 pids+=($!)
 
-for _ in $(seq 50); do
-    jack_lsp > /dev/null 2>&1 && break
+pret=""
+for _ in $(seq 300); do
+    if jack_lsp > /dev/null 2>&1; then pret=1; break; fi
     sleep 0.1
 done
+[[ -n "$pret" ]] || { cat "$journal/jackd.log"; echo "FAIL: the JACK server did not start"; exit 1; }
 
 # jalv reads commands on standard input: a pipe held open by this script keeps it running.
 mkfifo "$journal/commandes"

@@ -1,0 +1,254 @@
+#include "Auto.h"
+
+#include <cmath>
+#include <system_error>
+
+namespace belvane::autoreglage
+{
+
+namespace
+{
+    juce::String texte (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
+
+    constexpr float seuilSilence = 0.001f;   // -60 dBFS: quieter blocks are not listened to
+    constexpr double secondesMax = 25.0;     // listening gives up after this
+}
+
+Auto::~Auto()
+{
+    stopTimer();
+
+    if (travailleur.joinable())
+        travailleur.join();
+}
+
+void Auto::formerCapture (double nouvelleFrequence, int canaux)
+{
+    const std::lock_guard<std::mutex> garde (verrou);
+    const int nouvelleCapacite = (int) std::ceil (6.0 * nouvelleFrequence);
+
+    if (std::abs (nouvelleFrequence - frequence) > 0.5 || nouvelleCapacite != tamponCapture.getNumSamples()
+        || canaux != tamponCapture.getNumChannels())
+    {
+        captureActive.store (false);
+
+        if (nouvelleCapacite != tamponCapture.getNumSamples() || canaux != tamponCapture.getNumChannels())
+            tamponCapture.setSize (canaux, nouvelleCapacite);
+
+        frequence = nouvelleFrequence;
+        compte.store (0);
+        capacitePubliee.store (nouvelleCapacite);
+    }
+}
+
+void Auto::capturer (const juce::AudioBuffer<float>& bloc) noexcept
+{
+    if (! captureActive.load (std::memory_order_acquire))
+        return;
+
+    const int n = bloc.getNumSamples();
+    const int canauxBloc = bloc.getNumChannels();
+    const int position = compte.load (std::memory_order_relaxed);
+    const int place = tamponCapture.getNumSamples() - position;
+
+    if (n <= 0 || place <= 0 || canauxBloc <= 0 || bloc.hasBeenCleared())
+        return;
+
+    float pic = 0.0f;
+    for (int c = 0; c < canauxBloc; ++c)
+        pic = std::max (pic, bloc.getMagnitude (c, 0, n));
+
+    if (pic < seuilSilence)
+        return;
+
+    const int m = std::min (place, n);
+
+    for (int c = 0; c < tamponCapture.getNumChannels(); ++c)
+        juce::FloatVectorOperations::copy (tamponCapture.getWritePointer (c, position),
+                                           bloc.getReadPointer (std::min (c, canauxBloc - 1)), m);
+
+    // Published after the samples: whoever reads the count may read that many frames.
+    compte.store (position + m, std::memory_order_release);
+
+    if (position + m == tamponCapture.getNumSamples())
+        captureActive.store (false, std::memory_order_release);
+}
+
+void Auto::demarrer()
+{
+    if (capacite() == 0 || calculer == nullptr)
+    {
+        echouer (texte ("le plugin n'est pas encore prêt : relance la lecture"));
+        return;
+    }
+
+    compte.exchange (0);
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        message = {};
+    }
+    debut = horloge();
+    etatCourant.store (ecoute);
+    captureActive.store (true, std::memory_order_release);
+    startTimer (100);
+}
+
+void Auto::annuler()
+{
+    captureActive.store (false);
+    etatCourant.store (repos);
+    stopTimer();
+    const std::lock_guard<std::mutex> garde (verrou);
+    message = texte ("Auto arrêté.");
+}
+
+void Auto::restaurer()
+{
+    poser (valeursSauvees);
+    valeursSauvees.clear();
+    etatCourant.store (repos);
+    const std::lock_guard<std::mutex> garde (verrou);
+    message = texte ("Réglages d'avant l'Auto remis.");
+}
+
+juce::String Auto::messageAAfficher() const
+{
+    const std::lock_guard<std::mutex> garde (verrou);
+    return message;
+}
+
+void Auto::timerCallback()
+{
+    const int e = etatCourant.load();
+
+    if (e == ecoute)
+    {
+        if (compte.load (std::memory_order_relaxed) < capacite() && (horloge() - debut) / 1000.0 < secondesMax)
+            return;
+
+        captureActive.exchange (false, std::memory_order_acq_rel);
+        const int n = compte.load (std::memory_order_acquire);
+
+        if (n < (int) (2.0 * frequence))
+        {
+            echouer (texte ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
+            return;
+        }
+
+        etatCourant.store (calcul);
+        lancerCalcul (n);
+    }
+    else if (e == calcul)
+    {
+        if (! fini.load (std::memory_order_acquire))
+            return;
+
+        travailleur.join();
+        fini.store (false);
+
+        if (echecResultat.isNotEmpty())
+        {
+            echouer (echecResultat);
+            return;
+        }
+
+        valeursSauvees.clear();
+
+        if (parametres != nullptr)
+            for (const auto& [id, valeur] : valeursResultat)
+                if (auto* p = parametres->getParameter (id))
+                    valeursSauvees.emplace_back (id, p->convertFrom0to1 (p->getValue()));
+
+        poser (valeursResultat);
+        {
+            const std::lock_guard<std::mutex> garde (verrou);
+            message = messageResultat;
+        }
+        etatCourant.store (applique);
+        stopTimer();
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void Auto::lancerCalcul (int n)
+{
+    {
+        // prepareToPlay may reshape the capture on another thread: copy it under the lock.
+        const std::lock_guard<std::mutex> garde (verrou);
+        const int canaux = tamponCapture.getNumChannels();
+        const int frames = std::min (n, tamponCapture.getNumSamples());
+
+        if (copieTravail.getNumChannels() != canaux || copieTravail.getNumSamples() != frames)
+            copieTravail.setSize (canaux, frames);
+
+        for (int c = 0; c < canaux; ++c)
+            copieTravail.copyFrom (c, 0, tamponCapture, c, 0, frames);
+    }
+
+    if (travailleur.joinable())
+        travailleur.join();
+
+    const double taux = frequence;
+
+    try
+    {
+        travailleur = std::thread ([this, taux]
+        {
+            Resultat r;
+
+            try
+            {
+                r = calculer (copieTravail, taux);
+            }
+            catch (...)
+            {
+                r = Resultat { {}, {}, texte ("le calcul a échoué") };
+            }
+
+            valeursResultat = std::move (r.valeurs);
+            messageResultat = std::move (r.message);
+            echecResultat = std::move (r.echec);
+            fini.exchange (true, std::memory_order_acq_rel);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread for the computation: the run fails instead of computing forever.
+        echouer (texte ("le calcul a échoué"));
+    }
+}
+
+void Auto::echouer (const juce::String& raison)
+{
+    captureActive.exchange (false);
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        message = "Auto : " + raison + ".";
+    }
+    etatCourant.store (echec);
+    stopTimer();
+}
+
+void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
+{
+    if (parametres == nullptr)
+        return;
+
+    for (const auto& [id, valeur] : valeurs)
+    {
+        auto* p = parametres->getParameter (id);
+
+        if (p == nullptr)
+            continue;
+
+        const auto& plage = p->getNormalisableRange();
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (juce::jlimit (plage.start, plage.end, valeur)));
+        p->endChangeGesture();
+    }
+}
+
+} // namespace belvane::autoreglage

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Resultat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace belvane::autoreglage
+{
+
+// The Auto function from the click to the applied settings: the audio thread copies up to six
+// seconds of non-silent input into the capture; a 100 ms timer on the message thread hands it
+// to a worker thread that runs the computation, then applies the result as host gestures and
+// remembers what it replaced, so that a later click can put it back.
+class Auto final : public juce::Timer
+{
+public:
+    enum Etat { repos = 0, ecoute = 1, calcul = 2, applique = 3, echec = 4 };
+
+    using Calcul = std::function<Resultat (const juce::AudioBuffer<float>&, double)>;
+
+    // [message thread] Waits for a running computation.
+    ~Auto() override;
+
+    // Installed once by the processor, before any start.
+    Calcul calculer;
+
+    // The clock the timeouts are measured on, in milliseconds; replaceable for tests.
+    std::function<double()> horloge = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    // [preparation thread, never while a block is processed] Six seconds of capture at this rate.
+    void formerCapture (double frequence, int canaux);
+
+    // [audio thread] While listening: copies a non-silent block into the capture. Never blocks
+    // or allocates.
+    void capturer (const juce::AudioBuffer<float>& bloc) noexcept;
+
+    // [message thread] What the Auto button does.
+    void pointerVers (juce::AudioProcessorValueTreeState* arbre) noexcept { parametres = arbre; }
+    void demarrer();
+    void annuler();
+    void restaurer();
+
+    // [message thread] The polling step, every 100 ms while listening or computing.
+    void timerCallback() override;
+
+    // [message thread] Ends a run as failed; `raison` has no final full stop.
+    void echouer (const juce::String& raison);
+
+    // [message thread] Sets each known parameter, clamped to its range, as one host gesture.
+    void poser (const std::vector<std::pair<juce::String, float>>& valeurs);
+
+    // [any thread]
+    int etat() const noexcept { return etatCourant.load(); }
+    int captures() const noexcept { return compte.load (std::memory_order_relaxed); }
+    int capacite() const noexcept { return capacitePubliee.load (std::memory_order_relaxed); }
+    juce::String messageAAfficher() const;
+    bool enEcoute() const noexcept { return captureActive.load (std::memory_order_relaxed); }
+
+private:
+    void lancerCalcul (int n);
+
+    mutable std::mutex verrou;                    // the message to show, the capture's shape
+    juce::AudioBuffer<float> tamponCapture;       // written by the audio thread while listening
+    juce::AudioBuffer<float> copieTravail;        // what the worker computes on
+    double frequence = 0.0;                       // rate the capture was shaped for
+    double debut = 0.0;                           // start of listening, ms
+    std::atomic<int> compte { 0 };               // frames captured
+    std::atomic<int> capacitePubliee { 0 };      // the capture's length, for other threads
+    std::atomic<bool> captureActive { false };   // the audio thread copies while set
+    std::atomic<bool> fini { false };            // the worker's results are stored
+    std::atomic<int> etatCourant { repos };
+    juce::AudioProcessorValueTreeState* parametres = nullptr;
+    std::thread travailleur;
+    std::vector<std::pair<juce::String, float>> valeursResultat;
+    juce::String messageResultat, echecResultat;
+    std::vector<std::pair<juce::String, float>> valeursSauvees;
+    juce::String message;                         // under verrou
+};
+
+} // namespace belvane::autoreglage

@@ -1,0 +1,79 @@
+#include "EssaisAuto.h"
+
+#include "belvane/autoreglage/Mesure.h"
+#include "ostral/Moteur.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+EssaisAuto::EssaisAuto (const juce::AudioBuffer<float>& c, double f)
+    : capture (c), frequence (f), canaux (c.getNumChannels() < 2 ? 1 : 2)
+{
+}
+
+const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
+{
+    const int64_t cle = std::lround (1000.0 * gainDb);
+
+    if (const auto trouve = cache.find (cle); trouve != cache.end())
+        return trouve->second;
+
+    ++lances;
+    if (surEssai)
+        surEssai (gainDb);
+
+    constexpr int tailleBloc = 1024;
+    ostral::Moteur moteur;
+    moteur.preparer (frequence, tailleBloc, canaux);
+    const int latence = moteur.latence.load();
+    const int n = capture.getNumSamples();
+
+    // The capture, then silence for the delayed output to cover all of it.
+    if (travail.getNumChannels() != canaux || travail.getNumSamples() != n + latence)
+        travail.setSize (canaux, n + latence);
+    travail.clear();
+    for (int c = 0; c < canaux; ++c)
+        travail.copyFrom (c, 0, capture, c, 0, n);
+
+    ostral::Reglages reglages;
+    reglages.entree = (float) gainDb;
+
+    const int u = std::max (1, std::min ((int) moteur.canaux, canaux));
+    float picMax = 0.0f;
+    std::vector<float> clips, limits;
+
+    for (int debut = 0; debut < n + latence; debut += tailleBloc)
+    {
+        const int fin = std::min (debut + tailleBloc, n + latence);
+
+        if (moteur.estPrepare())
+            for (int morceau = debut; morceau < fin; morceau += moteur.tailleMax)
+            {
+                float* c[2] = { travail.getWritePointer (0, morceau), u > 1 ? travail.getWritePointer (1, morceau) : nullptr };
+                moteur.traiterMorceau (c, u, std::min ((int) moteur.tailleMax, fin - morceau), reglages);
+            }
+
+        picMax = std::max (picMax, moteur.picEntree.exchange (0.0f));
+        clips.push_back (moteur.clipDb.exchange (0.0f));
+        limits.push_back (moteur.limitDb.exchange (0.0f));
+    }
+
+    // The clipper's reduction of a block plus the deeper limiter reduction of it and the next.
+    double ecrasement = 0.0;
+    for (size_t b = 0; b < clips.size(); ++b)
+    {
+        const double limite = std::max (limits[b], b + 1 < limits.size() ? limits[b + 1] : 0.0f);
+        ecrasement = std::max (ecrasement, (double) clips[b] + limite);
+    }
+
+    float* const* canauxTravail = travail.getArrayOfWritePointers();
+    const juce::AudioBuffer<float> sortie (canauxTravail, canaux, latence, n);
+    const auto mesure = belvane::autoreglage::mesurer (sortie, frequence);
+
+    Essai e;
+    e.sonie = mesure.valide && std::isfinite (mesure.integree) ? mesure.integree : -std::numeric_limits<double>::infinity();
+    e.crete = 20.0 * std::log10 (std::max ((double) picMax, 1.0e-12));
+    e.ecrasement = ecrasement;
+    return cache.emplace (cle, e).first->second;
+}
