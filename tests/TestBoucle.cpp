@@ -191,6 +191,10 @@ TEST (TempsReel, ProcessBlockNAllouePas)
 
     std::size_t allocations = 0, liberations = 0;
 
+    // Auto listens all along: the capture copies blocks too.
+    p.autoReglage.demarrer();
+    ASSERT_TRUE (p.autoReglage.enEcoute());
+
     for (int tour = 0; tour < 20; ++tour)
     {
         // Settings move between blocks, from the test's thread, as a host's automation would.
@@ -208,6 +212,8 @@ TEST (TempsReel, ProcessBlockNAllouePas)
         }
     }
 
+    EXPECT_GT (p.autoReglage.captures(), 100000);
+    p.autoReglage.annuler();
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (liberations, 0u);
 }

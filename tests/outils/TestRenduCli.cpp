@@ -207,3 +207,26 @@ TEST (RenduCli, Mesure)
     e = lancerRendu ({ "--mesure" });
     EXPECT_EQ (e.code, 2) << e.sortie;
 }
+
+TEST (RenduCli, Auto)
+{
+    DossierTemporaire d;
+    ecrireWav (d["mix.wav"], signal (2, 6 * 48000, 48000.0, 0.1f), 48000.0);
+    juce::AudioBuffer<float> silence (2, 3 * 48000);
+    silence.clear();
+    ecrireWav (d["silence.wav"], silence, 48000.0);
+
+    auto e = lancerRendu ({ "--auto", d["mix.wav"].getFullPathName(), d["mix-auto.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.startsWith ("Input +")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92" "10,0 LUFS, plafond"))) << e.sortie;
+
+    // The file rendered with what Auto chose measures what Auto said.
+    e = lancerRendu ({ "--mesure", d["mix-auto.wav"].getFullPathName(), "--json" });
+    EXPECT_NEAR ((double) juce::JSON::parse (e.sortie)["lufs"], -10.0, 0.1) << e.sortie;
+
+    e = lancerRendu ({ "--auto", d["silence.wav"].getFullPathName() });
+    EXPECT_EQ (e.code, 1) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto.")))
+        << e.sortie;
+}

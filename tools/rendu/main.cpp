@@ -1,6 +1,10 @@
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Mesure.h"
+#include "PluginProcessor.h"
+
+#include <chrono>
+#include <thread>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -16,12 +20,15 @@ namespace
     const char* const usage =
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER [--json]\n"
+        "        ostral-rendu --auto ENTREE [SORTIE]\n"
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
         "             --douceur % (0 à 100)  --delta\n"
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
-        "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n";
+        "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n"
+        "  --auto : ce que ferait le bouton Auto sur les six premières secondes de son ;\n"
+        "           avec SORTIE, rend le fichier avec les réglages choisis\n";
 
     struct ErreurUsage { juce::String message; };
     struct ErreurFichier { juce::String message; };
@@ -180,11 +187,58 @@ namespace
         return 0;
     }
 
+    // Auto as the plug-in runs it: the processor's own tap listens to the file block by block,
+    // the controller computes on its worker; returns the settings it applied, if it did.
+    std::optional<ostral::Reglages> auto_ (const juce::AudioBuffer<float>& entree, double frequence)
+    {
+        constexpr int tailleBloc = 512;
+        OstralProcessor processeur;
+        const auto disposition = entree.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        processeur.setChannelLayoutOfBus (true, 0, disposition);
+        processeur.setChannelLayoutOfBus (false, 0, disposition);
+        processeur.prepareToPlay (frequence, tailleBloc);
+
+        auto& a = processeur.autoReglage;
+        double maintenant = 0.0;
+        a.horloge = [&maintenant] { return maintenant; };
+        a.pointerVers (&processeur.parametres);
+        a.demarrer();
+
+        juce::AudioBuffer<float> bloc (entree.getNumChannels(), tailleBloc);
+        juce::MidiBuffer midi;
+
+        for (int debut = 0; debut < entree.getNumSamples() && a.enEcoute(); debut += tailleBloc)
+        {
+            const int n = std::min (tailleBloc, entree.getNumSamples() - debut);
+            bloc.setSize (entree.getNumChannels(), n, false, false, true);
+            for (int c = 0; c < entree.getNumChannels(); ++c)
+                bloc.copyFrom (c, 0, entree, c, debut, n);
+            processeur.processBlock (bloc, midi);
+        }
+
+        // The file is over: as if the listening had timed out.
+        maintenant = 25000.0;
+        a.timerCallback();
+
+        while (a.etat() == belvane::autoreglage::Auto::calcul)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            a.timerCallback();
+        }
+
+        std::cout << a.messageAAfficher() << "\n";
+
+        if (a.etat() != belvane::autoreglage::Auto::applique)
+            return std::nullopt;
+
+        return processeur.lireReglages();
+    }
+
     int executer (juce::StringArray args)
     {
         ostral::Reglages reglages;
         int bits = 32;
-        bool mesure = false, json = false;
+        bool mesure = false, json = false, autoDemande = false;
         double secondesDemo = 8.0;
         juce::StringArray fichiers;
 
@@ -205,6 +259,7 @@ namespace
             else if (a == "--delta")      reglages.delta = true;
             else if (a == "--24bits")     bits = 24;
             else if (a == "--mesure")     mesure = true;
+            else if (a == "--auto")       autoDemande = true;
             else if (a == "--demo")       secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
             else if (a == "--json")       json = true;
             else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
@@ -234,6 +289,9 @@ namespace
         juce::File source, destination;
         juce::String nomSource;
 
+        if (autoDemande && fichiers.isEmpty())
+            throw ErreurUsage { "--auto attend un fichier" };
+
         if (fichiers.isEmpty())
         {
             entree = rendu::sonDeDemo (frequence, secondesDemo);
@@ -253,6 +311,19 @@ namespace
 
             entree = lireFichier (source, frequence);
             nomSource = source.getFullPathName();
+        }
+
+        if (autoDemande)
+        {
+            const auto choisis = auto_ (entree, frequence);
+
+            if (! choisis.has_value())
+                return 1;
+
+            if (fichiers.size() < 2)
+                return 0;
+
+            reglages = *choisis;
         }
 
         const double secondes = entree.getNumSamples() / frequence;
