@@ -34,9 +34,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout OstralProcessor::creerParame
     auto flottant = [] (const char* id, const char* nom, float min, float max, float pas, float defaut,
                         const char* unite)
     {
+        // The framework's reading of a host's text, except that "nan" gives the default rather
+        // than a value no range can hold.
+        auto lire = [defaut] (const juce::String& texte)
+        {
+            const float v = texte.getFloatValue();
+            return std::isnan (v) ? defaut : v;
+        };
+
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, nom,
-                                                            juce::NormalisableRange<float> (min, max, pas),
-                                                            defaut, Attributs().withLabel (unite));
+                                                            juce::NormalisableRange<float> (min, max, pas), defaut,
+                                                            Attributs().withLabel (unite).withValueFromStringFunction (lire));
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout disposition;

@@ -113,6 +113,25 @@ TEST (Parametres, ValeursAccrocheesAuPas)
     }
 }
 
+TEST (Parametres, TexteDeLHote)
+{
+    OstralProcessor p;
+    struct Cas { const char* id; const char* texte; float attendu; };
+    const Cas cas[] = {
+        { "entree", "6.3", 6.3f }, { "entree", "nan", 0.0f }, { "entree", "inf", 24.0f }, { "entree", "-inf", 0.0f },
+        { "plafond", "nan", -1.0f }, { "plafond", "-2.5 dBTP", -2.5f }, { "caractere", "nan", 50.0f }, { "douceur", "abc", 0.0f },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (std::string (c.id) + " " + c.texte);
+        auto* param = p.parametres.getParameter (c.id);
+        const float v = param->getValueForText (c.texte);
+        ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
+        EXPECT_NEAR (param->convertFrom0to1 (v), c.attendu, 1.0e-4f);
+    }
+}
+
 TEST (Parametres, DispositionsDeBus)
 {
     using CS = juce::AudioChannelSet;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-// Runs named checks against a loaded plug-in and reports each as it ends.
+// Runs named checks against a loaded plug-in, as a strict validator would, and reports each.
 class Validation
 {
 public:
@@ -16,13 +16,16 @@ public:
         std::function<juce::String (juce::AudioPluginInstance&)> executer;   // empty = passed
     };
 
+    // The checks that need a fresh instance of their own load it through this.
+    using Fabrique = std::function<std::unique_ptr<juce::AudioPluginInstance> (juce::String& erreur)>;
+
     Validation (juce::String cible, int niveau);
 
     // [message thread] Returns the number of failed checks; -1 if the plug-in did not load.
     int executer();
 
 private:
-    std::vector<Verification> verifications() const;
+    std::vector<Verification> verifications();
 
     juce::String cible;
     int niveau;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 
 // The C allocator itself is replaced, so that operator new, the framework's heap blocks and any
 // library call are all seen. glibc keeps its own entry points under these names.
@@ -20,10 +21,23 @@ namespace
     thread_local std::size_t allocationsVues = 0;
     thread_local std::size_t liberationsVues = 0;
 
+    // OSTRAL_ARRET_SUR_ALLOCATION=1 aborts on a watched allocation, so that a debugger shows
+    // where it comes from.
+    bool arretDemande() noexcept
+    {
+        static const bool arret = std::getenv ("OSTRAL_ARRET_SUR_ALLOCATION") != nullptr;
+        return arret;
+    }
+
     void compterAllocation() noexcept
     {
         if (surveillances > 0)
+        {
             ++allocationsVues;
+
+            if (arretDemande())
+                std::abort();
+        }
     }
 }
 

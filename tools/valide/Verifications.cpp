@@ -1,0 +1,671 @@
+#include "Verifications.h"
+
+#include "CompteurAllocations.h"
+#include "CreteReference.h"
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+namespace verifications
+{
+
+namespace
+{
+    const char* const nomsOstral[] = { "Input", "Ceiling", "Clip / Limit", "Soft", "Delta" };
+
+    // Lets the plug-in and its wrapper settle: asynchronous host notifications (a VST3 latency
+    // change) are delivered, and parameter changes an LV2 plug-in receives as messages are
+    // applied by processing one short silent block.
+    void appliquer (juce::AudioPluginInstance& p)
+    {
+        // Never more than the plug-in was prepared for: a VST3 plug-in may rely on it.
+        const int taille = std::max (1, std::min (32, p.getBlockSize()));
+        juce::AudioBuffer<float> silence (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), taille);
+        silence.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    juce::AudioProcessorParameter* parametreNomme (juce::AudioPluginInstance& p, const juce::String& nom)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == nom)
+                return param;
+
+        return nullptr;
+    }
+
+    float valeurTexte (juce::AudioProcessorParameter& p, float normalisee)
+    {
+        return p.getText (normalisee, 64).getFloatValue();
+    }
+
+    std::vector<float> valeursNormalisees (juce::AudioPluginInstance& p)
+    {
+        std::vector<float> v;
+        for (auto* nom : nomsOstral)
+            if (auto* param = parametreNomme (p, nom))
+                v.push_back (param->getValue());
+        return v;
+    }
+
+    int canaux (juce::AudioPluginInstance& p)
+    {
+        return std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    }
+
+    // Loud noise with a short fade-in, the same in every run.
+    void remplirBruit (juce::AudioBuffer<float>& b, int canauxAudio, float niveau, uint32_t graine)
+    {
+        b.clear();
+        for (int c = 0; c < canauxAudio; ++c)
+            for (int k = 0; k < b.getNumSamples(); ++k)
+            {
+                graine = graine * 1664525u + 1013904223u;
+                b.setSample (c, k, niveau * std::min (1.0f, (float) k / 256.0f) * ((float) (graine >> 8) / 8388608.0f - 1.0f));
+            }
+    }
+
+    // Runs `total` samples of `source` through the plug-in in blocks of `taille`; `avant` runs
+    // before each block with its first sample index.
+    void traiter (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& audio, int taille,
+                  const std::function<void (int)>& avant = {})
+    {
+        juce::AudioBuffer<float> bloc (audio.getNumChannels(), taille);
+        juce::MidiBuffer midi;
+
+        for (int debut = 0; debut < audio.getNumSamples(); debut += taille)
+        {
+            const int n = std::min (taille, audio.getNumSamples() - debut);
+            if (avant)
+                avant (debut);
+            bloc.setSize (audio.getNumChannels(), n, false, false, true);
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                bloc.copyFrom (c, 0, audio, c, debut, n);
+            p.processBlock (bloc, midi);
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                audio.copyFrom (c, debut, bloc, c, 0, n);
+        }
+    }
+
+    // No NaN, infinity or subnormal in the output.
+    juce::String sainement (const juce::AudioBuffer<float>& audio)
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int k = 0; k < audio.getNumSamples(); ++k)
+            {
+                const float v = audio.getSample (c, k);
+                if (! std::isfinite (v))
+                    return "non-finite output at sample " + juce::String (k);
+                if (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL)
+                    return "subnormal output at sample " + juce::String (k);
+            }
+        return {};
+    }
+
+    double cretePointe (const juce::AudioBuffer<float>& audio, int debut)
+    {
+        static const CreteReference mesure;
+        float pic = 0.0f;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const std::vector<float> canal (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples());
+            pic = std::max (pic, mesure.mesurer (canal, debut, (int) canal.size()));
+        }
+        return 20.0 * std::log10 (std::max (pic, 1.0e-12f));
+    }
+
+    // Ostral's latency for a rate: the whole part of the oversampler's, the lookahead, the
+    // interpolator's centre.
+    int latenceAttendue (double frequence)
+    {
+        if (frequence <= 50000.0)
+            return 64 + std::max (8, (int) std::lround (0.0015 * frequence)) + 129;
+        if (frequence <= 100000.0)
+            return 59 + (int) std::lround (0.0015 * frequence) + 129;
+        if (frequence <= 200000.0)
+            return 49 + (int) std::lround (0.0015 * frequence) + 129;
+        return (int) std::lround (0.0015 * frequence) + 129;
+    }
+}
+
+void preparer (juce::AudioPluginInstance& p, double frequence, int taille)
+{
+    p.releaseResources();
+    p.setRateAndBufferSizeDetails (frequence, taille);
+    p.prepareToPlay (frequence, taille);
+    appliquer (p);
+}
+
+juce::String ouvertureAChaud (juce::AudioPluginInstance&, const Validation::Fabrique& fabrique)
+{
+    // A second and third instance while the first lives, each opened, prepared and dropped.
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::String erreur;
+        auto autre = fabrique (erreur);
+
+        if (autre == nullptr)
+            return "a second instance did not open: " + erreur;
+
+        preparer (*autre, 44100.0, 256);
+        juce::AudioBuffer<float> b (canaux (*autre), 256);
+        remplirBruit (b, 2, 0.5f, 3);
+        traiter (*autre, b, 256);
+
+        if (const auto e = sainement (b); e.isNotEmpty())
+            return e;
+    }
+
+    return {};
+}
+
+juce::String programmes (juce::AudioPluginInstance& p)
+{
+    // A format may hide a single program (JUCE's VST3 wrapper lists none below two).
+    const int n = p.getNumPrograms();
+    std::cout << "  " << n << " program(s), current " << p.getCurrentProgram() << ", first named \""
+              << p.getProgramName (0) << "\"\n";
+
+    if (n > 1)
+        return juce::String (n) + " programs instead of one";
+
+    for (int i = 0; i < n; ++i)
+    {
+        p.setCurrentProgram (i);
+        if (p.getCurrentProgram() != i && n > 1)
+            return "program " + juce::String (i) + " not selected";
+        p.getProgramName (i);
+    }
+
+    return {};
+}
+
+juce::String parametresDeclares (juce::AudioPluginInstance& p)
+{
+    struct Attendu { const char* nom; float min, max, defaut; int pas; };
+    const Attendu attendus[] = {
+        { "Input", 0.0f, 24.0f, 0.0f, 241 },
+        { "Ceiling", -6.0f, 0.0f, -1.0f, 61 },
+        { "Clip / Limit", 0.0f, 100.0f, 50.0f, 101 },
+        { "Soft", 0.0f, 100.0f, 30.0f, 101 },
+    };
+
+    juce::String rapport;
+
+    for (const auto& a : attendus)
+    {
+        auto* param = parametreNomme (p, a.nom);
+
+        if (param == nullptr)
+        {
+            rapport << "missing " << a.nom << "; ";
+            continue;
+        }
+
+        const float min = valeurTexte (*param, 0.0f), max = valeurTexte (*param, 1.0f);
+        const float defaut = valeurTexte (*param, param->getDefaultValue());
+
+        if (std::abs (min - a.min) > 1.0e-3f || std::abs (max - a.max) > 1.0e-3f || std::abs (defaut - a.defaut) > 1.0e-3f)
+            rapport << a.nom << " reads " << min << ".." << max << " default " << defaut << "; ";
+
+        // A step of 0.1 dB or 1 %: the value one step above the minimum reads as such.
+        const float unPas = valeurTexte (*param, 1.0f / (float) (a.pas - 1));
+        if (std::abs (unPas - (a.min + (a.max - a.min) / (float) (a.pas - 1))) > 1.0e-3f)
+            rapport << a.nom << " one step up reads " << unPas << "; ";
+
+        std::cout << "  " << a.nom << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
+                  << ", default " << param->getText (param->getDefaultValue(), 64) << " " << param->getLabel()
+                  << ", " << param->getNumSteps() << " steps, "
+                  << (param->isAutomatable() ? "automatable" : "not automatable") << "\n";
+
+        if (! param->isAutomatable())
+            rapport << a.nom << " is not automatable; ";
+    }
+
+    auto* delta = parametreNomme (p, "Delta");
+
+    if (delta == nullptr)
+        rapport << "missing Delta; ";
+    else if (delta->getDefaultValue() != 0.0f)
+        rapport << "Delta is on by default; ";
+
+    // Wrappers may add their own (a VST3 bypass): anything else is unexpected.
+    for (auto* param : p.getParameters())
+    {
+        const auto nom = param->getName (100);
+
+        if (! juce::StringArray (nomsOstral).contains (nom) && nom != "Bypass")
+            rapport << "unexpected parameter " << nom << "; ";
+    }
+
+    return rapport;
+}
+
+juce::String textesDesParametres (juce::AudioPluginInstance& p)
+{
+    juce::String rapport;
+    const bool lv2 = p.getPluginDescription().pluginFormatName == "LV2";
+
+    for (auto* param : p.getParameters())
+    {
+        const auto nom = param->getName (100);
+
+        // An LV2 host makes its own Bypass from the bundle's "enabled" port, and reads its texts.
+        if (lv2 && ! juce::StringArray (nomsOstral).contains (nom))
+            continue;
+
+        for (int i = 0; i <= 200; ++i)
+        {
+            // Value to text to value gives back the same text: the text says the value.
+            const float v = (float) i / 200.0f;
+            const auto texte = param->getText (v, 64);
+            const float relu = param->getValueForText (texte);
+
+            if (! (relu >= 0.0f && relu <= 1.0f) || param->getText (relu, 64) != texte)
+            {
+                rapport << nom << ": \"" << texte << "\" reads back as " << relu << ", shown \""
+                        << param->getText (relu, 64) << "\"; ";
+                break;
+            }
+        }
+
+        param->setValueNotifyingHost (param->getDefaultValue());
+        appliquer (p);
+
+        if (param->getCurrentValueAsText() != param->getText (param->getValue(), 1024))
+            rapport << nom << ": the current value's text \"" << param->getCurrentValueAsText() << "\" is not its value's; ";
+    }
+
+    return rapport;
+}
+
+juce::String etatRestaure (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock etat;
+    const auto avant = valeursNormalisees (p);
+    p.getStateInformation (etat);
+
+    juce::Random hasard (7);
+    for (auto* nom : nomsOstral)
+        if (auto* param = parametreNomme (p, nom))
+            param->setValueNotifyingHost (hasard.nextFloat());
+
+    appliquer (p);
+    juce::MemoryBlock autre;
+    p.getStateInformation (autre);
+
+    if (autre == etat)
+        return "the state did not change with the parameters";
+
+    p.setStateInformation (etat.getData(), (int) etat.getSize());
+    appliquer (p);
+    const auto apres = valeursNormalisees (p);
+
+    // Within half a step: a host keeps the unsnapped value it sent when the plug-in's own
+    // value did not move. Delta is compared as the switch it is.
+    const float demiPas[] = { 0.05f / 24.0f, 0.05f / 6.0f, 0.005f, 0.005f };
+
+    for (size_t i = 0; i < avant.size(); ++i)
+        if (i < 4 ? std::abs (avant[i] - apres[i]) > demiPas[i] : (avant[i] > 0.5f) != (apres[i] > 0.5f))
+            return juce::String (nomsOstral[i]) + " came back as " + juce::String (apres[i]) + " instead of " + juce::String (avant[i]);
+
+    return {};
+}
+
+juce::String etatIdentique (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock a, b;
+    p.getStateInformation (a);
+    p.getStateInformation (b);
+    return a == b ? juce::String() : "two states in a row differ";
+}
+
+juce::String latenceParFrequence (juce::AudioPluginInstance& p)
+{
+    juce::String rapport;
+
+    for (double f : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        preparer (p, f, 512);
+        const int lue = p.getLatencySamples();
+        std::cout << "  " << f << " Hz: latency " << lue << "\n";
+
+        if (lue != latenceAttendue (f))
+            rapport << f << " Hz: latency " << lue << " instead of " << latenceAttendue (f) << "; ";
+    }
+
+    return rapport;
+}
+
+juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
+{
+    auto* plafond = parametreNomme (p, "Ceiling");
+    auto* entree = parametreNomme (p, "Input");
+
+    if (plafond == nullptr || entree == nullptr)
+        return "no Ceiling or Input parameter";
+
+    juce::String rapport;
+    double pire = -100.0;
+
+    for (bool liberer : { true, false })
+        for (double f : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (int taille : { 1, 16, 64, 128, 256, 512, 1000, 1024 })
+            {
+                if (liberer)
+                    preparer (p, f, taille);
+                else
+                {
+                    p.setRateAndBufferSizeDetails (f, taille);
+                    p.prepareToPlay (f, taille);
+                    appliquer (p);
+                }
+
+                // Loud noise driven 12 dB into a -1 dBTP ceiling.
+                plafond->setValueNotifyingHost (plafond->getValueForText ("-1"));
+                entree->setValueNotifyingHost (entree->getValueForText ("12"));
+                appliquer (p);
+
+                juce::AudioBuffer<float> b (canaux (p), (int) (0.2 * f));
+                remplirBruit (b, 2, 0.5f, 11);
+                traiter (p, b, taille);
+
+                if (const auto e = sainement (b); e.isNotEmpty())
+                {
+                    rapport << f << " Hz, blocks of " << taille << ": " << e << "; ";
+                    continue;
+                }
+
+                const double crete = cretePointe (b, p.getLatencySamples() + 64) + 1.0;
+                pire = std::max (pire, crete);
+
+                if (crete > 0.05)
+                    rapport << f << " Hz, blocks of " << taille << ": true peak " << crete << " dB above the ceiling; ";
+            }
+
+    std::cout << "  worst true peak: " << pire << " dB from the ceiling\n";
+    return rapport;
+}
+
+juce::String dispositions (juce::AudioPluginInstance& p)
+{
+    using CS = juce::AudioChannelSet;
+    const auto originale = p.getBusesLayout();
+
+    // An LV2 bundle fixes its ports: its one layout is the one it was built with.
+    const bool lv2 = p.getPluginDescription().pluginFormatName == "LV2";
+
+    // Layouts are negotiated while the plug-in is not running, as hosts do.
+    p.releaseResources();
+    struct Cas { CS entree, sortie; bool accepte; };
+    const Cas cas[] = { { CS::mono(), CS::mono(), ! lv2 }, { CS::stereo(), CS::stereo(), true },
+                        { CS::mono(), CS::stereo(), false }, { CS::create5point1(), CS::create5point1(), false },
+                        { CS::quadraphonic(), CS::quadraphonic(), false } };
+    juce::String rapport;
+
+    for (const auto& c : cas)
+    {
+        juce::AudioProcessor::BusesLayout d;
+        d.inputBuses.add (c.entree);
+        d.outputBuses.add (c.sortie);
+
+        if (p.checkBusesLayoutSupported (d) != c.accepte)
+            rapport << c.entree.getDescription() << " -> " << c.sortie.getDescription()
+                    << (c.accepte ? " refused" : " accepted") << "; ";
+    }
+
+    // Actually switching to mono and back works, and so does the audio in between.
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (CS::mono());
+    mono.outputBuses.add (CS::mono());
+
+    if (lv2)
+        std::cout << "  LV2: the bundle's stereo ports only\n";
+    else if (! p.setBusesLayout (mono))
+        rapport << "cannot switch to mono; ";
+    else
+    {
+        preparer (p, frequenceDeBase, 512);
+        juce::AudioBuffer<float> b (canaux (p), 4800);
+        remplirBruit (b, 1, 0.5f, 5);
+        traiter (p, b, 512);
+        if (const auto e = sainement (b); e.isNotEmpty())
+            rapport << "mono: " << e << "; ";
+        p.releaseResources();
+    }
+
+    if (! p.setBusesLayout (originale) || p.getBusesLayout() != originale)
+        rapport << "the original layout was not restored; ";
+
+    return rapport;
+}
+
+juce::String blocsPlusGrands (juce::AudioPluginInstance& p)
+{
+    // Prepared for 512, then handed 4096 at a time, as LV2 hosts may do. A VST3 host must not.
+    if (p.getPluginDescription().pluginFormatName != "LV2")
+    {
+        std::cout << "  not an LV2 plug-in: hosts never exceed the prepared size\n";
+        return {};
+    }
+
+    preparer (p, frequenceDeBase, 512);
+    juce::AudioBuffer<float> entree (canaux (p), 4096 * 6);
+    remplirBruit (entree, 2, 0.1f, 9);
+    juce::AudioBuffer<float> sortie;
+    sortie.makeCopyOf (entree);
+    traiter (p, sortie, 4096);
+
+    if (const auto e = sainement (sortie); e.isNotEmpty())
+        return e;
+
+    // Quiet noise passes, delayed by the latency, as with small blocks.
+    const int lat = p.getLatencySamples();
+    float ecart = 0.0f;
+    for (int k = lat + 2048; k < sortie.getNumSamples(); ++k)
+        ecart = std::max (ecart, std::abs (sortie.getSample (0, k) - entree.getSample (0, k - lat)));
+
+    return ecart < 0.05f ? juce::String() : "output differs from the delayed input by " + juce::String (ecart);
+}
+
+juce::String allocations (juce::AudioPluginInstance& p)
+{
+    juce::String rapport;
+
+    for (int taille : { 1, 64, 512, 1000, 4096 })
+    {
+        preparer (p, frequenceDeBase, taille);
+        juce::AudioBuffer<float> b (canaux (p), taille);
+        juce::MidiBuffer midi;
+        size_t vues = 0;
+
+        for (int i = 0; i < 50; ++i)
+        {
+            remplirBruit (b, 2, 1.5f, (uint32_t) i);
+            const SurveillanceAllocations surveillance;
+            p.processBlock (b, midi);
+            vues += surveillance.allocations() + surveillance.liberations();
+        }
+
+        if (vues != 0)
+            rapport << vues << " allocations or frees in 50 blocks of " << taille << "; ";
+    }
+
+    return rapport;
+}
+
+juce::String automation (juce::AudioPluginInstance& p)
+{
+    // Every parameter moves every 32 samples while loud noise plays; the ceiling moves too, so
+    // the bound is the highest it can take: 0 dBTP, full scale.
+    juce::Random hasard (21);
+    juce::AudioBuffer<float> b (canaux (p), 48000);
+    remplirBruit (b, 2, 1.0f, 13);
+    traiter (p, b, 32, [&] (int)
+    {
+        for (auto* nom : nomsOstral)
+            if (auto* param = parametreNomme (p, nom))
+                param->setValueNotifyingHost (hasard.nextFloat());
+    });
+
+    if (const auto e = sainement (b); e.isNotEmpty())
+        return e;
+
+    const bool delta = parametreNomme (p, "Delta") != nullptr && parametreNomme (p, "Delta")->getValue() > 0.5f;
+    const float pic = b.getMagnitude (0, b.getNumSamples());
+    return pic <= 1.0f || delta ? juce::String() : "sample peak " + juce::String (pic) + " above full scale";
+}
+
+juce::String fuzzParametres (juce::AudioPluginInstance& p)
+{
+    // An LV2 host reads texts itself, with its own parser: only a VST3 plug-in reads them.
+    const bool textesDuPlugin = p.getPluginDescription().pluginFormatName != "LV2";
+    juce::Random hasard (5);
+    const char* const textes[] = { "", "abc", "-1e40", "1e40", "nan", "inf", "-inf", "  12,5 ", "0x10", "\xc3\xa9" };
+
+    for (int i = 0; i < 2000; ++i)
+        for (auto* param : p.getParameters())
+        {
+            const float v = hasard.nextFloat();
+            param->setValue (v);
+            param->getText (v, 1 + hasard.nextInt (64));
+            if (! textesDuPlugin)
+                continue;
+
+            const float lu = param->getValueForText (juce::String (juce::CharPointer_UTF8 (textes[hasard.nextInt (10)])));
+
+            if (! (lu >= 0.0f && lu <= 1.0f))
+                return param->getName (100) + ": a text reads as " + juce::String (lu);
+        }
+
+    juce::AudioBuffer<float> b (canaux (p), 4096);
+    remplirBruit (b, 2, 1.0f, 17);
+    traiter (p, b, 512);
+    return sainement (b);
+}
+
+juce::String parametresConcurrents (juce::AudioPluginInstance& p)
+{
+    std::atomic<bool> arret { false };
+    juce::String probleme;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> b (canaux (p), 256);
+        juce::MidiBuffer midi;
+        uint32_t graine = 1;
+        while (! arret)
+        {
+            remplirBruit (b, 2, 1.0f, graine++);
+            p.processBlock (b, midi);
+            for (int k = 0; k < 256; ++k)
+                if (! std::isfinite (b.getSample (0, k)))
+                    probleme = "non-finite output";
+        }
+    });
+
+    juce::Random hasard (3);
+    for (int i = 0; i < 500; ++i)
+    {
+        auto* param = p.getParameters()[hasard.nextInt (p.getParameters().size())];
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (hasard.nextFloat());
+        param->endChangeGesture();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    arret = true;
+    audio.join();
+    return probleme;
+}
+
+juce::String etatConcurrent (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock etat;
+    p.getStateInformation (etat);
+    std::atomic<bool> arret { false };
+    juce::String probleme;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> b (canaux (p), 512);
+        juce::MidiBuffer midi;
+        uint32_t graine = 1;
+        while (! arret)
+        {
+            remplirBruit (b, 2, 1.0f, graine++);
+            p.processBlock (b, midi);
+            for (int k = 0; k < 512; ++k)
+                if (! std::isfinite (b.getSample (0, k)))
+                    probleme = "non-finite output";
+        }
+    });
+
+    // The host restores a state from a background thread of its own while audio runs. The
+    // hosting layer may need the message thread meanwhile: keep it turning.
+    std::atomic<bool> fini { false };
+    std::thread fond ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            p.setStateInformation (etat.getData(), (int) etat.getSize());
+        fini = true;
+    });
+
+    while (! fini)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    fond.join();
+    arret = true;
+    audio.join();
+    return probleme;
+}
+
+juce::String editeur (juce::AudioPluginInstance& p)
+{
+    if (! p.hasEditor())
+    {
+        std::cout << "  no editor: nothing to open\n";
+        return {};
+    }
+
+    if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return "the plug-in has an editor, but there is no display to open it on";
+
+    // Before any preparation, then while audio runs.
+    for (bool pendantLAudio : { false, true })
+    {
+        std::atomic<bool> arret { false };
+        std::thread audio;
+
+        if (pendantLAudio)
+            audio = std::thread ([&]
+            {
+                juce::AudioBuffer<float> b (canaux (p), 512);
+                juce::MidiBuffer midi;
+                while (! arret)
+                {
+                    remplirBruit (b, 2, 0.5f, 1);
+                    p.processBlock (b, midi);
+                }
+            });
+
+        std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditorIfNeeded());
+        if (e == nullptr)
+            return "hasEditor() but no editor";
+        e->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        e.reset();
+
+        arret = true;
+        if (audio.joinable())
+            audio.join();
+    }
+
+    return {};
+}
+
+} // namespace verifications
