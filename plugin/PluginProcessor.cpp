@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -168,9 +169,32 @@ void OstralProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// The framework's reading of a state blob, except that text which is not valid UTF-8 is refused:
+// the XML parser would read a malformed sequence past the end of the text.
+static std::unique_ptr<juce::XmlElement> xmlDuBlob (const void* data, int taille)
+{
+    constexpr uint32_t magie = 0x21324356;   // "VC2!"
+
+    if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != magie)
+        return {};
+
+    const auto longueur = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (longueur <= 0)
+        return {};
+
+    const char* texte = static_cast<const char*> (data) + 8;
+    const int n = (int) ::strnlen (texte, (size_t) std::min (taille - 8, longueur));
+
+    if (! juce::CharPointer_UTF8::isValidString (texte, n))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (texte, n));
+}
+
 void OstralProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlDuBlob (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat.toString()))
         return;

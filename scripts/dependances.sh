@@ -15,7 +15,7 @@ paquets=(
 if [[ "${1:-}" == "--tests" ]]; then
     paquets+=(
         libgtest-dev libbenchmark-dev libebur128-dev
-        jalv jackd2 ardour xvfb xauth
+        jalv jackd2 ardour xvfb xauth valgrind
     )
 fi
 

@@ -48,7 +48,8 @@ namespace
         // Ticks the timer until the worker's results are applied (or a second passes).
         void attendreResultat()
         {
-            for (int i = 0; i < 1000 && a.etat() == Auto::calcul; ++i)
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+            while (a.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 a.timerCallback();
@@ -157,7 +158,8 @@ TEST (ControleurAuto, EntreeMonoRemplitLesDeuxCanaux)
         a.capturer (mono);
 
     a.timerCallback();
-    for (int i = 0; i < 1000 && a.etat() == Auto::calcul; ++i)
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (a.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
         a.timerCallback();
@@ -303,9 +305,12 @@ TEST (ControleurAuto, VraiCalculDeBoutEnBout)
         p.processBlock (b, midi);
     }
     p.autoReglage.timerCallback();
-    for (int i = 0; i < 5000 && p.autoReglage.etat() == Auto::calcul; ++i)
+
+    // A generous deadline: under the sanitizers the computation is many times slower.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes (5);
+    while (p.autoReglage.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
         p.autoReglage.timerCallback();
     }
     EXPECT_EQ (p.autoReglage.etat(), Auto::applique);

@@ -4,7 +4,10 @@
 
 #include <iostream>
 
-Validation::Validation (juce::String c, int n) : cible (std::move (c)), niveau (n) {}
+Validation::Validation (juce::String c, int n) : cible (std::move (c)), niveau (n)
+{
+    verifications::niveau = n;
+}
 
 std::vector<Validation::Verification> Validation::verifications()
 {

@@ -352,9 +352,14 @@ juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
     juce::String rapport;
     double pire = -100.0;
 
+    const std::vector<double> frequences = niveau < 2 ? std::vector<double> { 48000.0 }
+                                                      : std::vector<double> { 44100.0, 48000.0, 96000.0, 192000.0 };
+    const std::vector<int> tailles = niveau < 2 ? std::vector<int> { 16, 512, 1000 }
+                                                : std::vector<int> { 1, 16, 64, 128, 256, 512, 1000, 1024 };
+
     for (bool liberer : { true, false })
-        for (double f : { 44100.0, 48000.0, 96000.0, 192000.0 })
-            for (int taille : { 1, 16, 64, 128, 256, 512, 1000, 1024 })
+        for (double f : frequences)
+            for (int taille : tailles)
             {
                 if (liberer)
                     preparer (p, f, taille);

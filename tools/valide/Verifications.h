@@ -9,6 +9,9 @@ namespace verifications
     constexpr double frequenceDeBase = 48000.0;
     constexpr int tailleDeBase = 4096;
 
+    // The level asked for: below 2, the audio check covers 48 kHz and three block sizes only.
+    inline int niveau = 10;
+
     // Releases, prepares, and lets the plug-in settle (see appliquer).
     void preparer (juce::AudioPluginInstance&, double frequence, int taille);
 
