@@ -14,6 +14,9 @@ set(OSTRAL_JUCE_CONFIG
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # Lets tests and tools turn the message loop for a while (runDispatchLoopUntil); the
+    # plug-in never runs a modal loop.
+    JUCE_MODAL_LOOPS_PERMITTED=1
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
     $<$<PLATFORM_ID:Linux>:LINUX=1>)
 

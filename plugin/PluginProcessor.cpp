@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "belvane/reseau/Liaison.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,10 @@ OstralProcessor::OstralProcessor()
     pCaractere = parametres.getRawParameterValue ("caractere");
     pDouceur = parametres.getRawParameterValue ("douceur");
     pDelta = parametres.getRawParameterValue ("delta");
+
+    membre.logiciel = juce::PluginHostType().getHostDescription();
+    belvane::reseau::brancher (membre, parametres);
+    membre.startThread (juce::Thread::Priority::low);
 
     autoReglage.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
     {
@@ -148,6 +154,12 @@ juce::AudioProcessorEditor* OstralProcessor::createEditor()
 bool OstralProcessor::hasEditor() const
 {
     return false;
+}
+
+void OstralProcessor::updateTrackProperties (const TrackProperties& proprietes)
+{
+    if (proprietes.name.isNotEmpty())
+        membre.nommerPiste (proprietes.name);
 }
 
 const juce::String OstralProcessor::getName() const { return "Ostral"; }

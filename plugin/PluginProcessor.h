@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "belvane/autoreglage/Auto.h"
+#include "belvane/reseau/Membre.h"
 #include "ostral/Moteur.h"
 #include "ostral/Reglages.h"
 
@@ -45,6 +46,9 @@ public:
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override;
 
+    // [host thread] The name of the host track, for the companion link.
+    void updateTrackProperties (const TrackProperties& proprietes) override;
+
     // [any thread but the audio thread] Both hold the tree's own lock while they touch it.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -58,6 +62,7 @@ public:
     // Read by the editor and the tools; the tree is thread-safe through its raw values.
     juce::AudioProcessorValueTreeState parametres;
     ostral::Moteur moteur;
+    belvane::reseau::Membre membre;
     belvane::autoreglage::Auto autoReglage;
 
 private:

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Each test process looks for the companion on ports of its own, so that tests running side
+    // by side never meet each other's instances.
+    const auto base = 20000 + (int) (::getpid() % 6000) * 6;
+    ::setenv ("BELVANE_PORT_ESSAI", std::to_string (base).c_str(), 0);
+
     // Parameters and value trees expect the framework's message manager to exist.
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

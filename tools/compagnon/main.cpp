@@ -1,0 +1,157 @@
+#include "Serveur.h"
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+// ostral-compagnon: the other end of the companion link, for the user and for the tests.
+namespace
+{
+    const char* const usage =
+        "usage : ostral-compagnon liste [--duree SECONDES]\n"
+        "        ostral-compagnon suivre [--duree SECONDES]\n"
+        "        ostral-compagnon regler PREFIXE_ID PARAMETRE VALEUR [--normalise] [--duree SECONDES]\n"
+        "  liste : les instances d'Ostral connectées et leurs réglages (attend 3 s par défaut)\n"
+        "  suivre : affiche ce que disent les instances, jusqu'à Ctrl-C\n"
+        "  regler : règle un paramètre (entree, plafond, caractere, douceur, delta) d'une instance,\n"
+        "           dans son unité, ou de 0 à 1 avec --normalise\n"
+        "  Ports : 47860 à 47865, ou à partir de BELVANE_PORT_ESSAI\n";
+
+    std::atomic<bool> interrompu { false };
+
+    juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
+
+    juce::String reglagesEnTexte (const juce::var& parametres)
+    {
+        juce::StringArray textes;
+        if (auto* liste = parametres.getArray())
+            for (const auto& p : *liste)
+                textes.add (p["nom"].toString() + " " + p["texte"].toString());
+        return textes.joinIntoString (u8 (" \xc2\xb7 "));
+    }
+
+    void afficher (const Serveur::Instance& i)
+    {
+        std::cout << i.id << u8 ("  ") << (i.logiciel.isEmpty() ? "?" : i.logiciel)
+                  << u8 (" \xc2\xb7 piste \xc2\xab ") << i.piste << u8 (" \xc2\xbb\n    ") << reglagesEnTexte (i.parametres) << "\n";
+    }
+
+    void attendre (double secondes)
+    {
+        const auto fin = juce::Time::getMillisecondCounterHiRes() + 1000.0 * secondes;
+        while (! interrompu && juce::Time::getMillisecondCounterHiRes() < fin)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    double duree = -1.0;
+    if (const int i = args.indexOf ("--duree"); i >= 0)
+    {
+        duree = args[i + 1].getDoubleValue();
+        args.removeRange (i, 2);
+    }
+
+    const bool normalise = args.contains ("--normalise");
+    args.removeString ("--normalise");
+
+    const auto commande = args[0];
+    if (! (commande == "liste" && args.size() == 1) && ! (commande == "suivre" && args.size() == 1)
+        && ! (commande == "regler" && args.size() == 4))
+    {
+        std::cerr << usage;
+        return 2;
+    }
+
+    std::signal (SIGINT, [] (int) { interrompu = true; });
+    std::signal (SIGTERM, [] (int) { interrompu = true; });
+
+    Serveur serveur;
+
+    if (commande == "suivre")
+        serveur.surEvenement = [] (const Serveur::Evenement& e)
+        {
+            const auto type = e.message.getProperty ("type", {}).toString();
+            const auto court = e.id.substring (0, 8);
+
+            if (type == "bonjour")
+                std::cout << court << u8 (" arrive : ") << e.message["logiciel"].toString() << u8 (" \xc2\xb7 piste \xc2\xab ")
+                          << e.message["piste"].toString() << u8 (" \xc2\xbb \xc2\xb7 ") << reglagesEnTexte (e.message["parametres"]) << "\n";
+            else if (type == "parametres")
+                std::cout << court << " : " << reglagesEnTexte (e.message["parametres"]) << "\n";
+            else if (type == "piste")
+                std::cout << court << u8 (" : piste \xc2\xab ") << e.message["piste"].toString() << u8 (" \xc2\xbb\n");
+            std::cout << std::flush;
+        };
+
+    if (! serveur.ecouter())
+    {
+        std::cerr << u8 ("ostral-compagnon : aucun des ports ") << belvane::reseau::premierPort() << u8 (" à ")
+                  << belvane::reseau::premierPort() + 5 << u8 (" n'est libre\n");
+        return 1;
+    }
+
+    if (commande == "liste")
+    {
+        // The instances search every 2 s: wait for a full round.
+        attendre (duree > 0 ? duree : 3.0);
+        const auto liste = serveur.instances();
+        std::cout << liste.size() << (liste.size() > 1 ? u8 (" instances connectées\n") : u8 (" instance connectée\n"));
+        for (const auto& i : liste)
+            afficher (i);
+        return 0;
+    }
+
+    if (commande == "suivre")
+    {
+        std::cout << u8 ("À l'écoute sur le port ") << serveur.port() << u8 (" \xe2\x80\xa6\n") << std::flush;
+        attendre (duree > 0 ? duree : 1.0e9);
+        return 0;
+    }
+
+    // regler: wait for the instance, set, then show what it reports.
+    const auto prefixe = args[1], parametre = args[2];
+    const double valeur = args[3].replaceCharacter (',', '.').getDoubleValue();
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + 1000.0 * (duree > 0 ? duree : 5.0);
+
+    while (! interrompu && juce::Time::getMillisecondCounterHiRes() < fin)
+    {
+        int trouvees = 0;
+        for (const auto& i : serveur.instances())
+            trouvees += i.id.startsWith (prefixe) ? 1 : 0;
+
+        if (trouvees > 1)
+        {
+            std::cerr << u8 ("ostral-compagnon : plusieurs instances commencent par ") << prefixe << "\n";
+            return 1;
+        }
+
+        if (trouvees == 1)
+        {
+            const auto avant = serveur.evenements().size();
+            serveur.regler (prefixe, parametre, valeur, ! normalise);
+
+            // The instance answers with its new parameters at its next turn, if anything changed.
+            attendre (0.8);
+            for (const auto& i : serveur.instances())
+                if (i.id.startsWith (prefixe))
+                {
+                    std::cout << (serveur.evenements().size() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
+                    afficher (i);
+                }
+            return 0;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    std::cerr << u8 ("ostral-compagnon : aucune instance ne commence par ") << prefixe << "\n";
+    return 1;
+}
