@@ -105,33 +105,7 @@ void huitLignes (const float* coefs, const float* x, float* y, int pas, int m) n
         return huitLignes512 (coefs, x, y, pas, m);
    #endif
 
-    for (int i = 0; i < m; i += bloc)
-    {
-        v8 a0 {}, a1 {}, a2 {}, a3 {}, a4 {}, a5 {}, a6 {}, a7 {};
-
-        for (int j = 0; j < taps; ++j)
-        {
-            const v8 h = charger (x + i - j);
-            const float* c = coefs + bloc * j;
-            a0 += c[0] * h;
-            a1 += c[1] * h;
-            a2 += c[2] * h;
-            a3 += c[3] * h;
-            a4 += c[4] * h;
-            a5 += c[5] * h;
-            a6 += c[6] * h;
-            a7 += c[7] * h;
-        }
-
-        ranger (y + i, a0);
-        ranger (y + pas + i, a1);
-        ranger (y + 2 * pas + i, a2);
-        ranger (y + 3 * pas + i, a3);
-        ranger (y + 4 * pas + i, a4);
-        ranger (y + 5 * pas + i, a5);
-        ranger (y + 6 * pas + i, a6);
-        ranger (y + 7 * pas + i, a7);
-    }
+    huitLignesPar<v8> (coefs, x, y, pas, m);
 }
 
 } // namespace ostral::produits

@@ -118,6 +118,44 @@ namespace
         return 20.0 * std::log10 (std::max (pic, 1.0e-12f));
     }
 
+    // Processes loud noise on a thread of its own, as a host's audio thread, until destroyed;
+    // remembers whether any output was not finite.
+    class FilAudio
+    {
+    public:
+        FilAudio (juce::AudioPluginInstance& p, int taille)
+            : fil ([this, &p, taille]
+              {
+                  juce::AudioBuffer<float> b (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), taille);
+                  juce::MidiBuffer midi;
+                  uint32_t graine = 1;
+                  while (! arret)
+                  {
+                      remplirBruit (b, 2, 1.0f, graine++);
+                      p.processBlock (b, midi);
+                      for (int k = 0; k < taille; ++k)
+                          if (! std::isfinite (b.getSample (0, k)))
+                              nonFini = true;
+                  }
+              })
+        {
+        }
+
+        ~FilAudio() { arreter(); }
+
+        juce::String arreter()
+        {
+            arret = true;
+            if (fil.joinable())
+                fil.join();
+            return nonFini ? "non-finite output" : juce::String();
+        }
+
+    private:
+        std::atomic<bool> arret { false }, nonFini { false };
+        std::thread fil;
+    };
+
     // Ostral's latency for a rate: the whole part of the oversampler's, the lookahead, the
     // interpolator's centre.
     int latenceAttendue (double frequence)
@@ -555,25 +593,9 @@ juce::String fuzzParametres (juce::AudioPluginInstance& p)
 
 juce::String parametresConcurrents (juce::AudioPluginInstance& p)
 {
-    std::atomic<bool> arret { false };
-    juce::String probleme;
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> b (canaux (p), 256);
-        juce::MidiBuffer midi;
-        uint32_t graine = 1;
-        while (! arret)
-        {
-            remplirBruit (b, 2, 1.0f, graine++);
-            p.processBlock (b, midi);
-            for (int k = 0; k < 256; ++k)
-                if (! std::isfinite (b.getSample (0, k)))
-                    probleme = "non-finite output";
-        }
-    });
-
+    FilAudio audio (p, 256);
     juce::Random hasard (3);
+
     for (int i = 0; i < 500; ++i)
     {
         auto* param = p.getParameters()[hasard.nextInt (p.getParameters().size())];
@@ -583,32 +605,14 @@ juce::String parametresConcurrents (juce::AudioPluginInstance& p)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    arret = true;
-    audio.join();
-    return probleme;
+    return audio.arreter();
 }
 
 juce::String etatConcurrent (juce::AudioPluginInstance& p)
 {
     juce::MemoryBlock etat;
     p.getStateInformation (etat);
-    std::atomic<bool> arret { false };
-    juce::String probleme;
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> b (canaux (p), 512);
-        juce::MidiBuffer midi;
-        uint32_t graine = 1;
-        while (! arret)
-        {
-            remplirBruit (b, 2, 1.0f, graine++);
-            p.processBlock (b, midi);
-            for (int k = 0; k < 512; ++k)
-                if (! std::isfinite (b.getSample (0, k)))
-                    probleme = "non-finite output";
-        }
-    });
+    FilAudio audio (p, 512);
 
     // The host restores a state from a background thread of its own while audio runs. The
     // hosting layer may need the message thread meanwhile: keep it turning.
@@ -624,9 +628,7 @@ juce::String etatConcurrent (juce::AudioPluginInstance& p)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     fond.join();
-    arret = true;
-    audio.join();
-    return probleme;
+    return audio.arreter();
 }
 
 juce::String editeur (juce::AudioPluginInstance& p)
@@ -643,20 +645,9 @@ juce::String editeur (juce::AudioPluginInstance& p)
     // Before any preparation, then while audio runs.
     for (bool pendantLAudio : { false, true })
     {
-        std::atomic<bool> arret { false };
-        std::thread audio;
-
+        std::unique_ptr<FilAudio> audio;
         if (pendantLAudio)
-            audio = std::thread ([&]
-            {
-                juce::AudioBuffer<float> b (canaux (p), 512);
-                juce::MidiBuffer midi;
-                while (! arret)
-                {
-                    remplirBruit (b, 2, 0.5f, 1);
-                    p.processBlock (b, midi);
-                }
-            });
+            audio = std::make_unique<FilAudio> (p, 512);
 
         std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditorIfNeeded());
         if (e == nullptr)
@@ -664,10 +655,6 @@ juce::String editeur (juce::AudioPluginInstance& p)
         e->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         e.reset();
-
-        arret = true;
-        if (audio.joinable())
-            audio.join();
     }
 
     return {};
