@@ -25,9 +25,10 @@ public:
 
     ~Connexion() override
     {
-        signalThreadShouldExit();
-        socket.close();
+        // The reading thread stops first (it polls every 100 ms): nothing uses the socket when
+        // it closes.
         stopThread (2000);
+        socket.close();
     }
 
     bool connecter (int port)

@@ -102,6 +102,8 @@ void Serveur::lire (std::shared_ptr<Client> client)
             surEvenement (e);
     }
 
+    // Closed under the writers' lock: no write runs while the socket closes.
+    const std::lock_guard<std::mutex> garde (client->ecriture);
     client->ouvert = false;
     client->socket->close();
 }
@@ -146,7 +148,7 @@ bool Serveur::regler (const juce::String& prefixe, const juce::String& parametre
                                                    { brut ? "brut" : "valeur", valeur } });
     const auto texte = juce::JSON::toString (message, true).toStdString();
     const std::lock_guard<std::mutex> garde (cible->ecriture);
-    return belvane::reseau::ecrireTrame (*cible->socket, texte.data(), texte.size(), 1000);
+    return cible->ouvert && belvane::reseau::ecrireTrame (*cible->socket, texte.data(), texte.size(), 1000);
 }
 
 void Serveur::envoyerATous (const juce::var& message)
@@ -155,11 +157,11 @@ void Serveur::envoyerATous (const juce::var& message)
     const std::lock_guard<std::mutex> garde (verrou);
 
     for (const auto& c : clients)
+    {
+        const std::lock_guard<std::mutex> g (c->ecriture);
         if (c->ouvert)
-        {
-            const std::lock_guard<std::mutex> g (c->ecriture);
             belvane::reseau::ecrireTrame (*c->socket, texte.data(), texte.size(), 1000);
-        }
+    }
 }
 
 void Serveur::envoyerBrutATous (const void* octets, size_t taille)
@@ -167,11 +169,11 @@ void Serveur::envoyerBrutATous (const void* octets, size_t taille)
     const std::lock_guard<std::mutex> garde (verrou);
 
     for (const auto& c : clients)
+    {
+        const std::lock_guard<std::mutex> g (c->ecriture);
         if (c->ouvert)
-        {
-            const std::lock_guard<std::mutex> g (c->ecriture);
             c->socket->write (octets, (int) taille);
-        }
+    }
 }
 
 void Serveur::arreter()
