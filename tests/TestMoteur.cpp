@@ -173,9 +173,10 @@ TEST (TraitementMoteur, JamaisAuDessusDuPlafondRampe)
         for (int debut = 0; debut < n; debut += 512)
         {
             const float A = std::pow (10.0f, reglages (debut).plafond / 20.0f);
-            for (int k = 0; k < 512; ++k)
+            const int t = std::min (512, n - debut);   // the last chunk is shorter
+            for (int k = 0; k < t; ++k)
             {
-                const float Ak = precedent + (float) (k + 1) * (A - precedent) / 512.0f;
+                const float Ak = precedent + (float) (k + 1) * (A - precedent) / (float) t;
                 const size_t i = (size_t) (debut + k);
                 ASSERT_LE (std::abs (s.g[i]), Ak) << i;
                 ASSERT_LE (std::abs (s.d[i]), Ak) << i;
