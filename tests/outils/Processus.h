@@ -14,7 +14,12 @@ inline Execution executer (const juce::StringArray& commande)
     juce::ChildProcess processus;
     Execution e;
 
-    if (! processus.start (commande))
+    // Through a shell, which turns a death by signal into a code of 128 + signal: the framework
+    // reads such a death as a 0.
+    juce::StringArray parShell { "sh", "-c", "\"$@\"; exit $?", "sh" };
+    parShell.addArray (commande);
+
+    if (! processus.start (parShell))
         return e;
 
     e.sortie = processus.readAllProcessOutput();

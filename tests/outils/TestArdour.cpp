@@ -67,6 +67,22 @@ close_session ()
             .replace ("@URI@", OSTRAL_LV2_URI);
     }
 
+    // Ardour 7.3's exporter sometimes crashes while it tears down, after the file is written
+    // (about one run in ten here, as often with a third-party plug-in in Ostral's place): such a
+    // run is tried again, twice at most.
+    Execution exporter (const juce::StringArray& commande)
+    {
+        auto e = executer (commande);
+
+        for (int essai = 1; essai < 3 && e.code >= 128; ++essai)
+        {
+            std::printf ("ardour7-export died with code %d, tried again\n", e.code);
+            e = executer (commande);
+        }
+
+        return e;
+    }
+
     // Largest difference between `a` and channel `c` of `b` from sample `debut` on, with `b`
     // read `decale` samples late.
     double ecart (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int c, int debut, int decale)
@@ -95,7 +111,7 @@ TEST (Ardour, ExportAligneSurLaPrise)
     ASSERT_TRUE (creation.sortie.contains ("plugin Ostral latency 265")) << creation.sortie;
 
     const auto exportation = d["export.wav"];
-    const auto rendu = executer ({ "env", maison, greffons, "ardour7-export", "-b", "float",
+    const auto rendu = exporter ({ "env", maison, greffons, "ardour7-export", "-b", "float",
                                    "-o", exportation.getFullPathName(), session.getFullPathName(), "essai" });
     ASSERT_EQ (rendu.code, 0) << rendu.sortie;
 
