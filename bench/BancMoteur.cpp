@@ -68,7 +68,7 @@ namespace
     {
         const double taux = (double) etat.range (0);
         const int bloc = (int) etat.range (1);
-        const auto source = matiere (taux, forte);
+        const auto source = matiere (taux, (Matiere) etat.range (2));
         auto travail = source;
         const int exposant = taux <= 50000.0 ? 3 : taux <= 100000.0 ? 2 : taux <= 200000.0 ? 1 : 0;
 
@@ -95,8 +95,8 @@ namespace
     }
 }
 
-BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc", "forte" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond);
 BENCHMARK (moteur)->ArgNames ({ "taux", "bloc", "forte" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond);
 

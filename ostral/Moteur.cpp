@@ -234,13 +234,18 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     maintien = 0;
     dureeMaintien = std::max (1, arrondi (0.01 * frequence));
 
-    ligneParPhase = tailleMax + 1 + marge;
+    ligneParPhase = tailleMax + marge;
+    phasesPaires.assign ((size_t) (8 * ligneParPhase), 0.0f);
+    meilleurePaire.assign ((size_t) (tailleMax + marge), 0.0f);
+    paireChoisie.assign ((size_t) (tailleMax + marge), 0);
+    voisineApres.assign ((size_t) (tailleMax + marge), 0.0f);
+    voisineAvant.assign ((size_t) (tailleMax + marge), 0.0f);
 
     for (int c = 0; c < 2; ++c)
     {
         clippeEtendu[c].assign ((size_t) (tailleHistorique + tailleMax + marge), 0.0f);
         sortieEtendue[c].assign ((size_t) (nombreTaps - 1 + tailleMax + marge), 0.0f);
-        phasesChunk[c].assign ((size_t) (nombrePhases * ligneParPhase), 0.0f);
+        picsInter[c].assign ((size_t) tailleMax, 0.0f);
         secRetarde[c].assign ((size_t) tailleMax, 0.0f);
     }
 
@@ -257,46 +262,22 @@ void Moteur::remettreCompteurs() noexcept
     remiseDemandee.store (true, std::memory_order_release);
 }
 
-// Every phase of the interpolator for chunk samples debut .. fin - 1 of one channel, and the odd
-// phases also for the sample before debut (phase 15 there is the point just before tap 64).
+// The inter-sample peak estimate of chunk samples debut .. fin - 1 of one channel: the best of
+// the eight even phases, refined by its two odd neighbours (before phase 0 comes phase 15 of the
+// previous sample).
 void Moteur::rechercherPics (int canal, int debut, int fin) noexcept
 {
-    const float* x = clippeEtendu[canal].data() + tailleHistorique;
-    float* pairs = phasesChunk[canal].data() + 1;
-    float* impairs = pairs + 8 * ligneParPhase;
+    const float* x = clippeEtendu[canal].data() + tailleHistorique + debut;
+    const int m = fin - debut;
 
-    produits::huitLignes (noyauPairs, x + debut, pairs + debut, ligneParPhase, fin - debut);
-    produits::huitLignes (noyauImpairs, x + debut - 1, impairs + debut - 1, ligneParPhase, fin - debut + 1);
-}
+    produits::huitLignes (noyauPairs, x, phasesPaires.data(), ligneParPhase, m);
+    produits::meilleureLigne (phasesPaires.data(), ligneParPhase, meilleurePaire.data(), paireChoisie.data(), m);
+    produits::lignesVoisines (noyauImpairs, x, paireChoisie.data(), voisineApres.data(), voisineAvant.data(), m);
 
-// The inter-sample peak estimate of one channel at chunk sample k, from the phases computed by
-// rechercherPics: the best of the eight even phases, refined by its two odd neighbours.
-float Moteur::picInterEchantillons (int canal, int k) const noexcept
-{
-    const int ligne = ligneParPhase;
-    const float* pairs = phasesChunk[canal].data() + 1 + k;
-    const float* impairs = pairs + 8 * ligne;
+    float* pics = picsInter[canal].data() + debut;
 
-    int meilleure = 0;
-    float meilleurAbs = std::abs (pairs[0]);
-
-    for (int q = 1; q < 8; ++q)
-    {
-        const float v = std::abs (pairs[q * ligne]);
-
-        if (v > meilleurAbs)
-        {
-            meilleurAbs = v;
-            meilleure = q;
-        }
-    }
-
-    // Phases 2q + 1 and 2q - 1; before phase 0 comes phase 15 of the previous sample.
-    const float apres = std::abs (impairs[meilleure * ligne]);
-    const float avant = meilleure > 0 ? std::abs (impairs[(meilleure - 1) * ligne])
-                                      : std::abs (impairs[7 * ligne - 1]);
-
-    return std::max (meilleurAbs, std::max (apres, avant));
+    for (int i = 0; i < m; ++i)
+        pics[i] = std::max (meilleurePaire[(size_t) i], std::max (std::abs (voisineApres[(size_t) i]), std::abs (voisineAvant[(size_t) i])));
 }
 
 void Moteur::compterDepassement (float picSurech, float picEchantillon, float seuil) noexcept
@@ -445,9 +426,12 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         float* traite = tamponTraite.getWritePointer (c);
         float* sec = tamponSec.getWritePointer (c);
 
+        // A steady gain adds (k + 1) * 0 / n to itself: the ramp is skipped, the result is the same.
+        const bool stable = G == gainEntreePrec;
+
         for (int k = 0; k < n; ++k)
         {
-            const float g = gainEntreePrec + (float) (k + 1) * (G - gainEntreePrec) / nf;
+            const float g = stable ? G : gainEntreePrec + (float) (k + 1) * (G - gainEntreePrec) / nf;
             const float x = entree[k];
             const float v = std::abs (x) <= entreeMaximale ? x * g : 0.0f;   // NaN, Inf: silence
             traite[k] = v;
@@ -500,12 +484,14 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     }
 
     // 8a. Ceiling ramp, and where the inter-sample peak search runs.
+    bool uneRecherche = false;
     {
         int v = veille;
+        const bool stable = A == plafondPrec;
 
         for (int k = 0; k < n; ++k)
         {
-            const float Ak = plafondPrec + (float) (k + 1) * (A - plafondPrec) / nf;
+            const float Ak = stable ? A : plafondPrec + (float) (k + 1) * (A - plafondPrec) / nf;
             plafondsRampes[(size_t) k] = Ak;
             const float seuilVeille = 0.5f * (0.99655f * Ak);
 
@@ -514,6 +500,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
                     v = 129;
 
             recherche[(size_t) k] = v > 0;
+            uneRecherche = uneRecherche || v > 0;
 
             if (v > 0)
                 --v;
@@ -522,7 +509,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         veille = v;
     }
 
-    for (int c = 0; c < u; ++c)
+    for (int c = 0; c < u && uneRecherche; ++c)
     {
         for (int k = 0; k < n;)
         {
@@ -584,7 +571,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             P = 0.0f;
 
             for (int c = 0; c < u; ++c)
-                P = std::max (P, picInterEchantillons (c, k));
+                P = std::max (P, picsInter[c][(size_t) k]);
         }
 
         // Required gain, then its sliding minimum over the window.
@@ -613,7 +600,8 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         somme += (double) (m - moyenneAnneau[(size_t) pos]);
         moyenneAnneau[(size_t) pos] = m;
         pos = avancer (pos, L);
-        const float a = (float) std::min (1.0, somme / L);
+        // From L up the quotient is at least 1: the division can only be skipped there.
+        const float a = somme >= L ? 1.0f : (float) std::min (1.0, somme / L);
 
         // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
         if (g > a)

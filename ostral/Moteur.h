@@ -69,11 +69,10 @@ private:
     static constexpr int nombrePhases = 16;
     static constexpr int nombreTaps = 129;
     static constexpr int tailleHistorique = 130;   // one more than the taps, for the phase before tap 64
-    static constexpr int marge = 32;               // room for the vector kernels to run past a chunk's end
+    static constexpr int marge = 64;               // room for the vector kernels to run past a chunk's end
 
     void rechercherPics (int canal, int debut, int fin) noexcept;
     void ecreter (float* s, int N, int e, bool clipperActif, float T, float W, float& rapportClip) noexcept;
-    float picInterEchantillons (int canal, int k) const noexcept;
     void publier (float plusPetitGain, float plusGrandPicSortie, float plusGrandPicEntree,
                   float rapportClip) noexcept;
     void compterDepassement (float picSurech, float picEchantillon, float seuil) noexcept;
@@ -89,7 +88,7 @@ private:
 
     float noyau[nombrePhases][nombreTaps] {};   // Kaiser-windowed sinc, row = sixteenth of a sample
     float noyauPairs[nombreTaps * 8] {};        // the even rows, transposed for the search kernel
-    float noyauImpairs[nombreTaps * 8] {};      // the odd rows, likewise
+    float noyauImpairs[nombreTaps * 8 + 8] {};  // the odd rows, likewise, and room for a wide load
     float historique[2][tailleHistorique] {};   // last clipped samples per channel, newest first
     int32_t centre = 64;                         // centre tap of the interpolator
     float normeNoyau = 1.0f;                     // bound of an interpolated value over the history peak
@@ -134,8 +133,13 @@ private:
     // that the dot products of a whole chunk run together, each still summed tap by tap.
     std::vector<float> clippeEtendu[2];   // 130 history samples, oldest first, then the chunk
     std::vector<float> sortieEtendue[2];  // 128 gain-applied samples, oldest first, then the chunk
-    std::vector<float> phasesChunk[2];    // even then odd phases, rows of ligneParPhase: samples -1 .. n-1
-    int ligneParPhase = 0;                // row length of phasesChunk
+    std::vector<float> phasesPaires;      // the eight even phases of one channel, rows of ligneParPhase
+    int ligneParPhase = 0;                // row length of phasesPaires
+    std::vector<float> meilleurePaire;    // per sample, the largest even phase magnitude
+    std::vector<int32_t> paireChoisie;    // per sample, which even phase it is (0 .. 7)
+    std::vector<float> voisineApres;      // per sample, the odd phase after it
+    std::vector<float> voisineAvant;      // per sample, the odd phase before it
+    std::vector<float> picsInter[2];      // per sample and channel, the inter-sample peak estimate
     std::vector<float> interpole;         // one channel's interpolated output before the hard limit
     std::vector<float> secRetarde[2];     // dry input `latence` samples back, per chunk sample
     std::vector<float> plafondsRampes;    // ramped ceiling gain per chunk sample

@@ -1,5 +1,6 @@
 #include "ProduitsScalaires.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Versions.h"
@@ -10,40 +11,61 @@ namespace ostral::produits
 namespace
 {
     typedef float v8 __attribute__ ((vector_size (32)));
+    typedef float v16 __attribute__ ((vector_size (64)));
 
-    inline v8 charger (const float* p) noexcept
+    // One row for four `V`-wide vectors of samples at a time: four sums in flight hide the
+    // latency of each addition.
+    template <typename V>
+    inline __attribute__ ((always_inline)) void uneLignePar (const float* ligne, const float* x, float* y, int m) noexcept
     {
-        v8 v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
+        constexpr int largeur = (int) (sizeof (V) / sizeof (float));
+
+        for (int i = 0; i < m; i += 4 * largeur)
+        {
+            V a0 {}, a1 {}, a2 {}, a3 {};
+
+            for (int j = 0; j < taps; ++j)
+            {
+                const float c = ligne[j];
+                const float* h = x + i - j;
+                V h0, h1, h2, h3;
+                std::memcpy (&h0, h, sizeof h0);
+                std::memcpy (&h1, h + largeur, sizeof h1);
+                std::memcpy (&h2, h + 2 * largeur, sizeof h2);
+                std::memcpy (&h3, h + 3 * largeur, sizeof h3);
+                a0 += c * h0;
+                a1 += c * h1;
+                a2 += c * h2;
+                a3 += c * h3;
+            }
+
+            std::memcpy (y + i, &a0, sizeof a0);
+            std::memcpy (y + i + largeur, &a1, sizeof a1);
+            std::memcpy (y + i + 2 * largeur, &a2, sizeof a2);
+            std::memcpy (y + i + 3 * largeur, &a3, sizeof a3);
+        }
     }
 
-    inline void ranger (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof v); }
+   #if OSTRAL_AVX512
+    __attribute__ ((target ("avx512f")))
+    void uneLigne512 (const float* ligne, const float* x, float* y, int m) noexcept
+    {
+        uneLignePar<v16> (ligne, x, y, m);
+    }
+   #endif
 }
 
 OSTRAL_VERSIONS
 void uneLigne (const float* ligne, const float* x, float* y, int m) noexcept
 {
-    // Four vectors of samples in flight hide the latency of each addition.
-    for (int i = 0; i < m; i += 4 * bloc)
-    {
-        v8 a0 {}, a1 {}, a2 {}, a3 {};
+   #if OSTRAL_AVX512
+    static const bool avx512 = __builtin_cpu_supports ("avx512f");
 
-        for (int j = 0; j < taps; ++j)
-        {
-            const v8 c = v8 {} + ligne[j];
-            const float* h = x + i - j;
-            a0 += c * charger (h);
-            a1 += c * charger (h + bloc);
-            a2 += c * charger (h + 2 * bloc);
-            a3 += c * charger (h + 3 * bloc);
-        }
+    if (avx512)
+        return uneLigne512 (ligne, x, y, m);
+   #endif
 
-        ranger (y + i, a0);
-        ranger (y + i + bloc, a1);
-        ranger (y + i + 2 * bloc, a2);
-        ranger (y + i + 3 * bloc, a3);
-    }
+    uneLignePar<v8> (ligne, x, y, m);
 }
 
 namespace
@@ -84,8 +106,6 @@ namespace
         }
     }
 
-    typedef float v16 __attribute__ ((vector_size (64)));
-
    #if OSTRAL_AVX512
     __attribute__ ((target ("avx512f")))
     void huitLignes512 (const float* coefs, const float* x, float* y, int pas, int m) noexcept
@@ -106,6 +126,91 @@ void huitLignes (const float* coefs, const float* x, float* y, int pas, int m) n
    #endif
 
     huitLignesPar<v8> (coefs, x, y, pas, m);
+}
+
+OSTRAL_VERSIONS
+void meilleureLigne (const float* y, int pas, float* meilleur, int32_t* phase, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        meilleur[i] = std::abs (y[i]);
+        phase[i] = 0;
+    }
+
+    for (int q = 1; q < 8; ++q)
+        for (int i = 0; i < m; ++i)
+        {
+            const float v = std::abs (y[q * pas + i]);
+            const bool plus = v > meilleur[i];
+            meilleur[i] = plus ? v : meilleur[i];
+            phase[i] = plus ? q : phase[i];
+        }
+}
+
+namespace
+{
+    // Each lane takes its own row: the tap's eight coefficients are permuted by the lane's row
+    // number, so two sums per sample replace the eight of a full set of rows.
+    template <typename V, typename I>
+    inline __attribute__ ((always_inline)) void lignesVoisinesPar (const float* coefs, const float* x, const int32_t* phase,
+                                                                   float* apres, float* avant, int m) noexcept
+    {
+        constexpr int largeur = (int) (sizeof (V) / sizeof (float));
+
+        for (int i = 0; i < m; i += 2 * largeur)
+        {
+            I q0, q1;
+            std::memcpy (&q0, phase + i, sizeof q0);
+            std::memcpy (&q1, phase + i + largeur, sizeof q1);
+            const I zero0 = q0 == 0, zero1 = q1 == 0;
+            const I avant0 = zero0 ? I {} + 7 : q0 - 1;
+            const I avant1 = zero1 ? I {} + 7 : q1 - 1;
+            V a0 {}, a1 {}, b0 {}, b1 {};
+
+            for (int j = 0; j < taps; ++j)
+            {
+                V c, h0, h1, p0, p1;
+                std::memcpy (&c, coefs + 8 * j, sizeof c);
+                std::memcpy (&h0, x + i - j, sizeof h0);
+                std::memcpy (&h1, x + i + largeur - j, sizeof h1);
+                std::memcpy (&p0, x + i - j - 1, sizeof p0);
+                std::memcpy (&p1, x + i + largeur - j - 1, sizeof p1);
+                a0 += __builtin_shuffle (c, q0) * h0;
+                a1 += __builtin_shuffle (c, q1) * h1;
+                b0 += __builtin_shuffle (c, avant0) * (zero0 ? p0 : h0);
+                b1 += __builtin_shuffle (c, avant1) * (zero1 ? p1 : h1);
+            }
+
+            std::memcpy (apres + i, &a0, sizeof a0);
+            std::memcpy (apres + i + largeur, &a1, sizeof a1);
+            std::memcpy (avant + i, &b0, sizeof b0);
+            std::memcpy (avant + i + largeur, &b1, sizeof b1);
+        }
+    }
+
+    typedef int32_t i8 __attribute__ ((vector_size (32)));
+    typedef int32_t i16 __attribute__ ((vector_size (64)));
+
+   #if OSTRAL_AVX512
+    __attribute__ ((target ("avx512f")))
+    void lignesVoisines512 (const float* coefs, const float* x, const int32_t* phase, float* apres, float* avant, int m) noexcept
+    {
+        lignesVoisinesPar<v16, i16> (coefs, x, phase, apres, avant, m);
+    }
+   #endif
+}
+
+OSTRAL_VERSIONS
+void lignesVoisines (const float* coefs, const float* x, const int32_t* phase, float* apres, float* avant, int m) noexcept
+{
+   #if OSTRAL_AVX512
+    static const bool avx512 = __builtin_cpu_supports ("avx512f");
+
+    if (avx512)
+        return lignesVoisines512 (coefs, x, phase, apres, avant, m);
+   #endif
+
+    lignesVoisinesPar<v8, i8> (coefs, x, phase, apres, avant, m);
 }
 
 } // namespace ostral::produits
