@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ostral
 {
@@ -83,33 +84,71 @@ namespace
         return plusGrand;
     }
 
+    // The soft clipper with steady settings on one group of `V`-wide samples, lane by lane
+    // exactly as the scalar definition; keeps the largest magnitude that reached the knee.
+    template <typename V>
+    inline __attribute__ ((always_inline)) void ecreterGroupe (float* g, V& plusGrand, float debutGenou, float finGenou,
+                                                                float quatreW, float T, bool arrondi) noexcept
+    {
+        V x;
+        std::memcpy (&x, g, sizeof x);
+        const V a = x < 0.0f ? -x : x;
+        const V d = a - debutGenou;
+        const V genou = a - d * d / quatreW;
+        const V m = arrondi ? (a < finGenou ? genou : V {} + T) : V {} + T;
+        const auto atteint = a > debutGenou;
+        x = atteint ? (x < 0.0f ? -m : m) : x;
+        std::memcpy (g, &x, sizeof x);
+        plusGrand = atteint ? (a > plusGrand ? a : plusGrand) : plusGrand;
+    }
+
+    typedef float v4 __attribute__ ((vector_size (16)));
+    typedef float v8 __attribute__ ((vector_size (32)));
+
+    template <typename V>
+    inline __attribute__ ((always_inline)) float ecreterParGroupes (float* s, int n, const float* groupes, float T, float W) noexcept
+    {
+        constexpr int largeur = (int) (sizeof (V) / sizeof (float));
+        const float debutGenou = T - W, finGenou = T + W, quatreW = 4.0f * W;
+        V plusGrand {};
+
+        for (int k = 0; k < n; ++k)
+            if (groupes[k] > debutGenou)
+                ecreterGroupe<V> (s + largeur * k, plusGrand, debutGenou, finGenou, quatreW, T, W > 0.0f);
+
+        float p = 0.0f;
+
+        for (int i = 0; i < largeur; ++i)
+            p = std::max (p, plusGrand[i]);
+
+        return p;
+    }
+
     // The soft clipper with steady settings, over the groups of `facteur` samples whose peak
-    // reaches the knee, written without branches inside a group so that it vectorises.
-    // Returns the largest magnitude that reached the knee (0 if none).
+    // reaches the knee, a group at a time in one vector. Returns the largest magnitude that
+    // reached the knee (0 if none).
     OSTRAL_VERSIONS
     float ecreterStable (float* s, int n, int facteur, const float* groupes, float T, float W) noexcept
     {
+        if (facteur == 8)
+            return ecreterParGroupes<v8> (s, n, groupes, T, W);
+
+        if (facteur == 4)
+            return ecreterParGroupes<v4> (s, n, groupes, T, W);
+
         const float debutGenou = T - W, finGenou = T + W, quatreW = 4.0f * W;
-        const bool arrondi = W > 0.0f;
         float plusGrand = 0.0f;
 
-        for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n * facteur; ++i)
         {
-            if (groupes[k] <= debutGenou)
-                continue;
+            const float a = std::abs (s[i]);
 
-            float* g = s + facteur * k;
-
-            for (int i = 0; i < facteur; ++i)
+            if (a > debutGenou)
             {
-                const float x = g[i];
-                const float a = std::abs (x);
                 const float d = a - debutGenou;
-                const float genou = a - d * d / quatreW;
-                const float m = arrondi && a < finGenou ? genou : T;
-                const bool atteint = a > debutGenou;
-                g[i] = atteint ? (x < 0.0f ? -m : m) : x;
-                plusGrand = atteint ? std::max (plusGrand, a) : plusGrand;
+                const float m = W > 0.0f && a < finGenou ? a - d * d / quatreW : T;
+                s[i] = s[i] < 0.0f ? -m : m;
+                plusGrand = std::max (plusGrand, a);
             }
         }
 
