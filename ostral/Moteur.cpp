@@ -291,6 +291,7 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     interpole.assign ((size_t) (tailleMax + marge), 0.0f);
 
     plafondsRampes.assign ((size_t) tailleMax, 0.0f);
+    picsEstimes.assign ((size_t) tailleMax, 0.0f);
     recherche.assign ((size_t) tailleMax, 0);
 }
 
@@ -568,6 +569,21 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         }
     }
 
+    // The peak estimate P of each sample: the inter-sample search where it runs, else the
+    // sample peak at the history's centre, over the channels.
+    for (int k = 0; k < n; ++k)
+    {
+        float picEchantillons = 0.0f, picRecherche = 0.0f;
+
+        for (int c = 0; c < u; ++c)
+        {
+            picEchantillons = std::max (picEchantillons, std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k - 64)]));
+            picRecherche = std::max (picRecherche, picsInter[c][(size_t) k]);
+        }
+
+        picsEstimes[(size_t) k] = recherche[(size_t) k] ? picRecherche : picEchantillons;
+    }
+
     // 8b. The limiter, sample by sample. Members are copied to locals for the loop, and ring
     // positions advance with the sample counter instead of being taken modulo each time.
     auto avancer = [] (int p, int taille) { return p + 1 == taille ? 0 : p + 1; };
@@ -593,25 +609,15 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         const float Ak = plafondsRampes[(size_t) k];
         const float t = 0.99655f * Ak;
         const int caseSecSuivante = avancer (caseSec, tailleSec);
-        float picEchantillons = 0.0f;
 
         for (int c = 0; c < u; ++c)
         {
             anneauSec[c][(size_t) caseSec] = tamponSec.getReadPointer (c)[k];
             secRetarde[c][(size_t) k] = anneauSec[c][(size_t) caseSecSuivante];
-            picEchantillons = std::max (picEchantillons, std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k - 64)]));
             anneauAnticipation[c][(size_t) caseAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
         }
 
-        float P = picEchantillons;
-
-        if (recherche[(size_t) k])
-        {
-            P = 0.0f;
-
-            for (int c = 0; c < u; ++c)
-                P = std::max (P, picsInter[c][(size_t) k]);
-        }
+        const float P = picsEstimes[(size_t) k];
 
         // Required gain, then its sliding minimum over the window.
         const float requis = P > t ? t / P : 1.0f;
@@ -647,7 +653,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         {
             g = a;
         }
-        else
+        else if (g != a)   // equal, the step would be 0 / (frequence * tau): nothing to add
         {
             const float tau = reduction < 0.0f ? 0.04f : 0.04f + 0.21f * std::min (1.0f, reduction / 4.0f);
             g += (a - g) / (frequenceF * tau);

@@ -140,6 +140,7 @@ private:
     std::vector<float> voisineApres;      // per sample, the odd phase after it
     std::vector<float> voisineAvant;      // per sample, the odd phase before it
     std::vector<float> picsInter[2];      // per sample and channel, the inter-sample peak estimate
+    std::vector<float> picsEstimes;       // per sample, the peak estimate the limiter works from
     std::vector<float> interpole;         // one channel's interpolated output before the hard limit
     std::vector<float> secRetarde[2];     // dry input `latence` samples back, per chunk sample
     std::vector<float> plafondsRampes;    // ramped ceiling gain per chunk sample
