@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,9 +96,15 @@ namespace
     }
 }
 
+// This machine's speed drifts from one second to the next: with repetitions, interleaved, the
+// fastest run of each is the figure least disturbed by what else the host runs.
+static double plusRapide (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
 BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc", "forte" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond);
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond)
+    ->ComputeStatistics ("min", plusRapide);
 BENCHMARK (moteur)->ArgNames ({ "taux", "bloc", "forte" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond);
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond)
+    ->ComputeStatistics ("min", plusRapide);
 
 BENCHMARK_MAIN();
