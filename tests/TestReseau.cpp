@@ -278,8 +278,10 @@ TEST (Reseau, TramesHostilesOuCassees)
 
         EXPECT_FLOAT_EQ (lireParametre (c.p, "entree"), 5.0f);
 
-        // And the link still works.
-        c.serveur.regler (c.p.membre.id, "entree", 7.0, true);
+        // And the link still works, once the companion has seen the dropped connection go:
+        // until then the instance's id names two connections and "regler" is refused.
+        EXPECT_TRUE (attendre ([&] { return c.serveur.instances().size() == 1; }, 3.0));
+        EXPECT_TRUE (c.serveur.regler (c.p.membre.id, "entree", 7.0, true));
         EXPECT_TRUE (attendre ([&] { return lireParametre (c.p, "entree") == 7.0f; }, 3.0));
     }
 }
