@@ -571,6 +571,8 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
     // The peak estimate P of each sample: the inter-sample search where it runs, else the
     // sample peak at the history's centre, over the channels.
+    bool sousLaCible = true;   // no P above the limiter's target in this chunk
+
     for (int k = 0; k < n; ++k)
     {
         float picEchantillons = 0.0f, picRecherche = 0.0f;
@@ -582,6 +584,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         }
 
         picsEstimes[(size_t) k] = recherche[(size_t) k] ? picRecherche : picEchantillons;
+        sousLaCible = sousLaCible && ! (picsEstimes[(size_t) k] > 0.99655f * plafondsRampes[(size_t) k]);
     }
 
     // 8b. The limiter, sample by sample. Members are copied to locals for the loop, and ring
@@ -604,6 +607,16 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     int casePics = (int) (cpt % tailleP);        // cpt in the peak ring
     int caseEvenement = (int) (((cpt - latenceSurech) % tailleSec + tailleSec) % tailleSec);   // cpt - I, dry rings
 
+    // At rest (one queued value of 1, an average of ones, and a gain that the release can no
+    // longer move: 1, or so close below that even the fastest release step rounds away) and with
+    // no peak above the target, each step would queue another 1 in place of the last, add 1 - 1
+    // to the sum and leave the gain as it is: only the smoothed reduction moves, towards a fixed
+    // value, and the queued index and the average's position, set after the loop.
+    const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * 0.04f) == g);
+    const bool auRepos = sousLaCible && gainImmobile && finQ - debutQ == 1 && dequeValeurs[(size_t) caseDebutQ] == 1.0f
+                         && somme >= L && std::all_of (moyenneAnneau.begin(), moyenneAnneau.end(), [] (float v) { return v == 1.0f; });
+    const float reductionAuRepos = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+
     for (int k = 0; k < n; ++k)
     {
         const float Ak = plafondsRampes[(size_t) k];
@@ -619,49 +632,56 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         const float P = picsEstimes[(size_t) k];
 
-        // Required gain, then its sliding minimum over the window.
-        const float requis = P > t ? t / P : 1.0f;
-
-        while (finQ > debutQ && dequeValeurs[(size_t) reculer (caseFinQ, tailleQ)] >= requis)
+        if (auRepos)
         {
-            --finQ;
-            caseFinQ = reculer (caseFinQ, tailleQ);
+            reduction += (reductionAuRepos - reduction) * r;
         }
-
-        dequeIndices[(size_t) caseFinQ] = cpt;
-        dequeValeurs[(size_t) caseFinQ] = requis;
-        ++finQ;
-        caseFinQ = avancer (caseFinQ, tailleQ);
-
-        while (dequeIndices[(size_t) caseDebutQ] <= cpt - fenetre)
+        else
         {
-            ++debutQ;
-            caseDebutQ = avancer (caseDebutQ, tailleQ);
+            // Required gain, then its sliding minimum over the window.
+            const float requis = P > t ? t / P : 1.0f;
+
+            while (finQ > debutQ && dequeValeurs[(size_t) reculer (caseFinQ, tailleQ)] >= requis)
+            {
+                --finQ;
+                caseFinQ = reculer (caseFinQ, tailleQ);
+            }
+
+            dequeIndices[(size_t) caseFinQ] = cpt;
+            dequeValeurs[(size_t) caseFinQ] = requis;
+            ++finQ;
+            caseFinQ = avancer (caseFinQ, tailleQ);
+
+            while (dequeIndices[(size_t) caseDebutQ] <= cpt - fenetre)
+            {
+                ++debutQ;
+                caseDebutQ = avancer (caseDebutQ, tailleQ);
+            }
+
+            const float m = dequeValeurs[(size_t) caseDebutQ];
+
+            // Moving average: each window minimum fades in and out over L samples.
+            somme += (double) (m - moyenneAnneau[(size_t) pos]);
+            moyenneAnneau[(size_t) pos] = m;
+            pos = avancer (pos, L);
+            // From L up the quotient is at least 1: the division can only be skipped there.
+            const float a = somme >= L ? 1.0f : (float) std::min (1.0, somme / L);
+
+            // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
+            if (g > a)
+            {
+                g = a;
+            }
+            else if (g != a)   // equal, the step would be 0 / (frequence * tau): nothing to add
+            {
+                const float tau = reduction < 0.0f ? 0.04f : 0.04f + 0.21f * std::min (1.0f, reduction / 4.0f);
+                g += (a - g) / (frequenceF * tau);
+            }
+
+            // At unity gain the logarithm is 0: skipping it changes nothing.
+            const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+            reduction += (reductionInstantanee - reduction) * r;
         }
-
-        const float m = dequeValeurs[(size_t) caseDebutQ];
-
-        // Moving average: each window minimum fades in and out over L samples.
-        somme += (double) (m - moyenneAnneau[(size_t) pos]);
-        moyenneAnneau[(size_t) pos] = m;
-        pos = avancer (pos, L);
-        // From L up the quotient is at least 1: the division can only be skipped there.
-        const float a = somme >= L ? 1.0f : (float) std::min (1.0, somme / L);
-
-        // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
-        if (g > a)
-        {
-            g = a;
-        }
-        else if (g != a)   // equal, the step would be 0 / (frequence * tau): nothing to add
-        {
-            const float tau = reduction < 0.0f ? 0.04f : 0.04f + 0.21f * std::min (1.0f, reduction / 4.0f);
-            g += (a - g) / (frequenceF * tau);
-        }
-
-        // At unity gain the logarithm is 0: skipping it changes nothing.
-        const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
-        reduction += (reductionInstantanee - reduction) * r;
 
         const int casePicsSuivante = avancer (casePics, tailleP);
         const float Pd = anneauPics[(size_t) casePicsSuivante];
@@ -689,6 +709,12 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         caseAnticipation = caseLecture;
         casePics = casePicsSuivante;
         caseEvenement = avancer (caseEvenement, tailleSec);
+    }
+
+    if (auRepos && n > 0)
+    {
+        dequeIndices[(size_t) caseDebutQ] = cpt - 1;
+        pos = (pos + n) % L;
     }
 
     compteur = cpt;
