@@ -615,7 +615,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * 0.04f) == g);
     const bool auRepos = sousLaCible && gainImmobile && finQ - debutQ == 1 && dequeValeurs[(size_t) caseDebutQ] == 1.0f
                          && somme >= L && std::all_of (moyenneAnneau.begin(), moyenneAnneau.end(), [] (float v) { return v == 1.0f; });
-    const float reductionAuRepos = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+    const float reductionAuRepos = ! auRepos || g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
 
     for (int k = 0; k < n; ++k)
     {
