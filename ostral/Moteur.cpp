@@ -607,14 +607,16 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     int casePics = (int) (cpt % tailleP);        // cpt in the peak ring
     int caseEvenement = (int) (((cpt - latenceSurech) % tailleSec + tailleSec) % tailleSec);   // cpt - I, dry rings
 
-    // At rest (one queued value of 1, an average of ones, and a gain that the release can no
-    // longer move: 1, or so close below that even the fastest release step rounds away) and with
-    // no peak above the target, each step would queue another 1 in place of the last, add 1 - 1
-    // to the sum and leave the gain as it is: only the smoothed reduction moves, towards a fixed
-    // value, and the queued index and the average's position, set after the loop.
+    // At rest (an average of ones whose sum reads as 1, so the queue holds nothing but a 1, and
+    // a gain that the release can no longer move: 1, or so close below that even the fastest
+    // release step rounds away) and with no peak above the target, each step would queue another
+    // 1 in place of the last, add 1 - 1 to the sum and leave the gain as it is: only the smoothed
+    // reduction moves, towards a fixed value. The queued 1 keeps its older index and the average
+    // its position: the next required gain, never above 1, replaces that entry, and a ring of
+    // equal values reads the same from any position.
     const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * 0.04f) == g);
-    const bool auRepos = sousLaCible && gainImmobile && finQ - debutQ == 1 && dequeValeurs[(size_t) caseDebutQ] == 1.0f
-                         && somme >= L && std::all_of (moyenneAnneau.begin(), moyenneAnneau.end(), [] (float v) { return v == 1.0f; });
+    const bool auRepos = sousLaCible && gainImmobile && somme >= L
+                         && std::all_of (moyenneAnneau.begin(), moyenneAnneau.end(), [] (float v) { return v == 1.0f; });
     const float reductionAuRepos = ! auRepos || g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
 
     for (int k = 0; k < n; ++k)
@@ -709,12 +711,6 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         caseAnticipation = caseLecture;
         casePics = casePicsSuivante;
         caseEvenement = avancer (caseEvenement, tailleSec);
-    }
-
-    if (auRepos && n > 0)
-    {
-        dequeIndices[(size_t) caseDebutQ] = cpt - 1;
-        pos = (pos + n) % L;
     }
 
     compteur = cpt;

@@ -136,6 +136,35 @@ TEST (TraitementMoteur, MorceauxDUnEchantillonIdentiquesAUnGrand)
     EXPECT_GT (grand.limitDb.load(), 1.0f);
 }
 
+TEST (TraitementMoteur, RetourAuReposIdentiqueQuelleQueSoitLaDecoupe)
+{
+    // Loud, then quiet long enough for the released gain to stop moving (the limiter then rests
+    // chunk by chunk), then loud and quiet again. Chunks of 61 and of 4096 samples enter and leave
+    // that rest at different samples; the output must not depend on it.
+    const double taux = 48000.0;
+    auto signal = dense ((int) (8.6 * taux), taux, 1.0f, 5);
+    for (size_t k = 0; k < signal.g.size(); ++k)
+    {
+        const double t = (double) k / taux;
+        const float niveau = t < 0.3 || (t >= 7.3 && t < 7.6) ? 1.5f : 0.03f;
+        signal.g[k] *= niveau;
+        signal.d[k] *= niveau;
+    }
+
+    ostral::Reglages r;
+    r.entree = 9.0f;
+    r.caractere = 70.0f;
+
+    ostral::Moteur grand, petit;
+    grand.preparer (taux, 4096, 2);
+    petit.preparer (taux, 4096, 2);
+    const auto a = traiter (grand, signal, 4096, r);
+    const auto b = traiter (petit, signal, 61, r);
+    EXPECT_EQ (a.g, b.g);
+    EXPECT_EQ (a.d, b.d);
+    EXPECT_GT (grand.limitDb.load(), 3.0f);
+}
+
 TEST (TraitementMoteur, JamaisAuDessusDuPlafondRampe)
 {
     struct Signal { const char* nom; Stereo s; };
