@@ -16,6 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     paquets+=(
         libgtest-dev libbenchmark-dev libebur128-dev
         jalv jackd2 ardour xvfb xauth valgrind
+        clang libclang-rt-14-dev
     )
 fi
 

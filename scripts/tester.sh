@@ -11,6 +11,16 @@ construction=${1:-"$racine/build"}
 
 (cd "$construction" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
+# The link's frame reader and message handling under libFuzzer and AddressSanitizer, for a
+# bounded time. Findings stop the run; the corpus grows in the build folder from run to run.
+dossier="$construction-fuzz"
+cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$dossier" --parallel "$(nproc)" --target fuzz_liaison
+mkdir -p "$dossier/corpus"
+"$dossier/tests/fuzz/fuzz_liaison" -max_total_time="${OSTRAL_DUREE_FUZZ:-60}" -max_len=16384 -timeout=10 \
+    -print_final_stats=1 "$dossier/corpus" "$racine/tests/fuzz/graines"
+
 # The libraries and their unit tests again, under ThreadSanitizer, then under AddressSanitizer
 # with UndefinedBehaviorSanitizer: any report fails the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

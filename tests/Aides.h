@@ -5,8 +5,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 // A play head whose transport the test moves by hand.
 class TeteDeLecture final : public juce::AudioPlayHead
@@ -50,4 +52,19 @@ inline void remplirSinus (juce::AudioBuffer<float>& b, double frequence, double 
             const double fondu = std::min (1.0, t / 256.0);
             b.setSample (c, k, (float) (crete * fondu * std::sin (juce::MathConstants<double>::twoPi * frequence * t / taux)));
         }
+}
+
+// Turns the message loop (where "regler" is obeyed and the link's losses are seen) until
+// `condition` holds or time is up.
+inline bool attendre (const std::function<bool()>& condition, double secondes = 6.0)
+{
+    using Horloge = std::chrono::steady_clock;
+    const auto fin = Horloge::now() + std::chrono::milliseconds ((int) (secondes * 1000));
+    while (Horloge::now() < fin)
+    {
+        if (condition())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return condition();
 }

@@ -12,21 +12,6 @@ using belvane::reseau::premierPort;
 
 namespace
 {
-    using Horloge = std::chrono::steady_clock;
-
-    // Turns the message loop (where "regler" is obeyed) until `condition` holds or time is up.
-    bool attendre (const std::function<bool()>& condition, double secondes = 6.0)
-    {
-        const auto fin = Horloge::now() + std::chrono::milliseconds ((int) (secondes * 1000));
-        while (Horloge::now() < fin)
-        {
-            if (condition())
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return condition();
-    }
-
     std::vector<juce::var> messagesDeType (const Serveur& s, const juce::String& type, const juce::String& id = {})
     {
         std::vector<juce::var> v;
@@ -115,7 +100,7 @@ TEST (Reseau, Bonjour)
     // Nothing follows the greeting while nothing changes: an idle link sends no traffic.
     attendre ([] { return false; }, 2.0);
     EXPECT_TRUE (messagesDeType (s, "parametres").empty());
-    EXPECT_EQ (s.evenements().size(), 1u);
+    EXPECT_EQ (s.nombreRecus(), 1u);
 }
 
 TEST (Reseau, ParametresAuPlusToutesLes250ms)
@@ -146,11 +131,11 @@ TEST (Reseau, ParametresAuPlusToutesLes250ms)
     EXPECT_NEAR ((double) derniers.back()["parametres"][0]["brut"], 9.9, 1.0e-4);
 
     // Back to exactly the last sent state between two turns: nothing goes out.
-    const auto avant = c.serveur.evenements().size();
+    const auto avant = c.serveur.nombreRecus();
     poserParametre (c.p, "entree", 3.0f);
     poserParametre (c.p, "entree", 9.9f);
     attendre ([] { return false; }, 1.0);
-    EXPECT_EQ (c.serveur.evenements().size(), avant);
+    EXPECT_EQ (c.serveur.nombreRecus(), avant);
 }
 
 TEST (Reseau, Regler)
@@ -180,10 +165,10 @@ TEST (Reseau, Regler)
 
     // An unknown id changes nothing and brings nothing back.
     attendre ([] { return false; }, 0.6);
-    const auto avant = c.serveur.evenements().size();
+    const auto avant = c.serveur.nombreRecus();
     c.serveur.envoyerATous (belvane::reseau::objet ({ { "type", "regler" }, { "parametre", "volume" }, { "brut", 3.0 } }));
     attendre ([] { return false; }, 1.0);
-    EXPECT_EQ (c.serveur.evenements().size(), avant);
+    EXPECT_EQ (c.serveur.nombreRecus(), avant);
 
     // The companion's own helper finds the instance by a prefix of its id.
     EXPECT_TRUE (c.serveur.regler (id.substring (0, 6), "entree", 12.0, true));

@@ -16,35 +16,38 @@ namespace
 }
 
 // The connection to the companion: a socket and the thread that reads its frames. The
-// framework's interprocess connection would allocate whatever length a frame announces, so the
-// framing is read here, bounded.
+// framework's interprocess connection would allocate whatever length a frame announces and queue
+// every frame without limit, so the framing is read here, bounded in size, time and backlog.
 class Membre::Connexion final : private juce::Thread
 {
 public:
-    explicit Connexion (std::shared_ptr<Jeton> j) : juce::Thread ("Reseau Belvane lecture"), jeton (std::move (j)) {}
+    Connexion (std::shared_ptr<Jeton> j, uint64_t n)
+        : juce::Thread ("Reseau Belvane lecture"), numero (n), jeton (std::move (j))
+    {
+    }
 
+    // [link or message thread] Shutting the socket down wakes the reading thread, which then
+    // ends by itself: nothing waits on a peer, and no thread is ever killed.
     ~Connexion() override
     {
-        // The reading thread stops first (it polls every 100 ms): nothing uses the socket when
-        // it closes.
-        stopThread (2000);
+        signalThreadShouldExit();
+        couper (socket.getRawSocketHandle());
+        stopThread (-1);
         socket.close();
     }
 
-    bool connecter (int port)
-    {
-        if (! socket.connect ("127.0.0.1", port, delaiConnexionMs))
-            return false;
+    bool connecter (int port) { return socket.connect ("127.0.0.1", port, delaiConnexionMs); }
 
-        startThread (juce::Thread::Priority::low);
-        return true;
-    }
+    // Once the connection is installed: whatever its thread reports then concerns it.
+    void ecouter() { startThread (juce::Thread::Priority::low); }
 
     bool ecrire (const juce::String& texte)
     {
         const auto utf8 = texte.toUTF8();
-        return ecrireTrame (socket, utf8.getAddress(), utf8.sizeInBytes() - 1, delaiEcritureMs);
+        return ecrireTrame (socket.getRawSocketHandle(), utf8.getAddress(), utf8.sizeInBytes() - 1, delaiEcritureMs);
     }
+
+    const uint64_t numero;
 
 private:
     void run() override
@@ -53,20 +56,27 @@ private:
 
         while (! threadShouldExit())
         {
-            const auto l = lireTrame (socket, charge, 100);
+            const auto l = lireTrame (socket.getRawSocketHandle(), charge, trameDuCompagnonMax, 100);
 
             if (l == Lecture::attente)
                 continue;
 
-            if (l == Lecture::fermee)
-            {
-                if (! threadShouldExit())
-                    poster ([] (Membre& m) { m.perdreConnexion(); });
-                return;
-            }
+            if (l == Lecture::fermee || enAttente->load() >= trameEnAttenteMax)
+                break;
 
-            poster ([charge] (Membre& m) { m.messageRecu (charge); });
+            ++*enAttente;
+            poster ([charge, file = enAttente] (Membre& m)
+            {
+                --*file;
+                m.messageRecu (charge);
+            });
         }
+
+        // The peer learns at once that it was dropped; writes fail from now on.
+        couper (socket.getRawSocketHandle());
+
+        if (! threadShouldExit())
+            poster ([n = numero] (Membre& m) { m.perdreConnexion (n); });
     }
 
     template <typename Fonction>
@@ -81,6 +91,7 @@ private:
     }
 
     std::shared_ptr<Jeton> jeton;
+    std::shared_ptr<std::atomic<int>> enAttente = std::make_shared<std::atomic<int>> (0);
     juce::StreamingSocket socket;
 };
 
@@ -127,21 +138,24 @@ void Membre::nommerPiste (const juce::String& nom)
     envoyer (objet ({ { "type", "piste" }, { "piste", nom } }));
 }
 
-void Membre::perdreConnexion()
+void Membre::perdreConnexion (uint64_t numero)
 {
-    connecte = false;
+    {
+        // A late notice from a connection already replaced says nothing of the current one.
+        const std::lock_guard<std::mutex> garde (verrou);
+
+        if (connexion == nullptr || connexion->numero != numero)
+            return;
+
+        connecte = false;
+    }
+
     notify();
 }
 
 void Membre::messageRecu (const juce::MemoryBlock& charge)
 {
-    const auto texte = juce::String::fromUTF8 (static_cast<const char*> (charge.getData()), (int) charge.getSize());
-    juce::var message;
-
-    // Text that is not valid UTF-8 is no JSON either.
-    if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (charge.getData()), (int) charge.getSize()))
-        message = juce::JSON::parse (texte);
-
+    const auto message = lireJson (charge);
     const auto type = message.getProperty ("type", {}).toString();
 
     if (type == "regler")
@@ -197,7 +211,7 @@ void Membre::run()
             if (port > 65535)
                 break;
 
-            auto candidate = std::make_unique<Connexion> (jeton);
+            auto candidate = std::make_unique<Connexion> (jeton, ++dernierNumero);
 
             if (candidate->connecter (port))
             {
@@ -205,6 +219,7 @@ void Membre::run()
                 connexion = std::move (candidate);
                 connecte = true;
                 dernierEnvoi = {};
+                connexion->ecouter();
                 break;
             }
         }

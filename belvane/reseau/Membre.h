@@ -51,13 +51,19 @@ public:
 
     class Connexion;
 
+    // Frames handed to the message thread and not yet handled, per connection: a peer that
+    // sends faster than the message thread handles them is dropped past this.
+    static constexpr int trameEnAttenteMax = 8;
+
 private:
-    void perdreConnexion();
+    // [message thread] The reading thread of connection `numero` saw it end.
+    void perdreConnexion (uint64_t numero);
 
     std::unique_ptr<Connexion> connexion;
     std::mutex verrou;              // connexion, piste, every send
     juce::String piste;
     juce::String dernierEnvoi;      // JSON text of the last snapshot sent [link thread]
+    uint64_t dernierNumero = 0;     // of the last connection made [link thread]
     std::atomic<bool> connecte { false };
 
     // Lets a callback posted to the message thread know whether its member still exists.

@@ -63,7 +63,8 @@ void Serveur::lire (std::shared_ptr<Client> client)
 
     while (! fin && client->ouvert)
     {
-        const auto l = belvane::reseau::lireTrame (*client->socket, charge, 100);
+        const auto l = belvane::reseau::lireTrame (client->socket->getRawSocketHandle(), charge,
+                                                   belvane::reseau::trameDInstanceMax, 100);
 
         if (l == belvane::reseau::Lecture::attente)
             continue;
@@ -73,7 +74,7 @@ void Serveur::lire (std::shared_ptr<Client> client)
 
         Evenement e;
         e.instant = juce::Time::getMillisecondCounterHiRes();
-        e.message = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (charge.getData()), (int) charge.getSize()));
+        e.message = belvane::reseau::lireJson (charge);
         const auto type = e.message.getProperty ("type", {}).toString();
         {
             const std::lock_guard<std::mutex> garde (verrou);
@@ -95,7 +96,12 @@ void Serveur::lire (std::shared_ptr<Client> client)
                 inst.piste = e.message["piste"].toString();
 
             e.id = inst.id;
+
+            // The latest events only: an instance that floods cannot grow the companion.
+            if (journal.size() == journalMax)
+                journal.pop_front();
             journal.push_back (e);
+            ++recus;
         }
 
         if (surEvenement)
@@ -123,7 +129,13 @@ std::vector<Serveur::Instance> Serveur::instances() const
 std::vector<Serveur::Evenement> Serveur::evenements() const
 {
     const std::lock_guard<std::mutex> garde (verrou);
-    return journal;
+    return { journal.begin(), journal.end() };
+}
+
+size_t Serveur::nombreRecus() const
+{
+    const std::lock_guard<std::mutex> garde (verrou);
+    return recus;
 }
 
 bool Serveur::regler (const juce::String& prefixe, const juce::String& parametre, double valeur, bool brut)
@@ -148,7 +160,7 @@ bool Serveur::regler (const juce::String& prefixe, const juce::String& parametre
                                                    { brut ? "brut" : "valeur", valeur } });
     const auto texte = juce::JSON::toString (message, true).toStdString();
     const std::lock_guard<std::mutex> garde (cible->ecriture);
-    return cible->ouvert && belvane::reseau::ecrireTrame (*cible->socket, texte.data(), texte.size(), 1000);
+    return cible->ouvert && belvane::reseau::ecrireTrame (cible->socket->getRawSocketHandle(), texte.data(), texte.size(), 1000);
 }
 
 void Serveur::envoyerATous (const juce::var& message)
@@ -160,7 +172,7 @@ void Serveur::envoyerATous (const juce::var& message)
     {
         const std::lock_guard<std::mutex> g (c->ecriture);
         if (c->ouvert)
-            belvane::reseau::ecrireTrame (*c->socket, texte.data(), texte.size(), 1000);
+            belvane::reseau::ecrireTrame (c->socket->getRawSocketHandle(), texte.data(), texte.size(), 1000);
     }
 }
 
@@ -172,7 +184,7 @@ void Serveur::envoyerBrutATous (const void* octets, size_t taille)
     {
         const std::lock_guard<std::mutex> g (c->ecriture);
         if (c->ouvert)
-            c->socket->write (octets, (int) taille);
+            belvane::reseau::ecrireOctets (c->socket->getRawSocketHandle(), octets, taille, 1000);
     }
 }
 
@@ -194,7 +206,12 @@ void Serveur::arreter()
 
     for (const auto& c : aFermer)
     {
-        c->ouvert = false;
+        // Wakes a reading thread that waits for the rest of a frame.
+        {
+            const std::lock_guard<std::mutex> g (c->ecriture);
+            c->ouvert = false;
+            belvane::reseau::couper (c->socket->getRawSocketHandle());
+        }
         if (c->fil.joinable())
             c->fil.join();
     }

@@ -3,6 +3,7 @@
 #include "belvane/reseau/Trame.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <thread>
 #include <map>
@@ -39,8 +40,13 @@ public:
     // [any thread] The instances connected now, in order of arrival.
     std::vector<Instance> instances() const;
 
-    // [any thread] Everything received so far.
+    // [any thread] The latest events received, journalMax at most, oldest first.
     std::vector<Evenement> evenements() const;
+
+    // [any thread] How many events were received in all.
+    size_t nombreRecus() const;
+
+    static constexpr size_t journalMax = 64;
 
     // [any thread] Called on a connection's thread for each message received.
     std::function<void (const Evenement&)> surEvenement;
@@ -65,7 +71,8 @@ private:
     int portEcoute = -1;
     mutable std::mutex verrou;
     std::vector<std::shared_ptr<Client>> clients;
-    std::vector<Evenement> journal;
+    std::deque<Evenement> journal;
+    size_t recus = 0;
     std::thread filAccueil;
     std::atomic<bool> fin { false };
 };

@@ -135,7 +135,7 @@ int main (int argc, char** argv)
 
         if (trouvees == 1)
         {
-            const auto avant = serveur.evenements().size();
+            const auto avant = serveur.nombreRecus();
             serveur.regler (prefixe, parametre, valeur, ! normalise);
 
             // The instance answers with its new parameters at its next turn, if anything changed.
@@ -143,7 +143,7 @@ int main (int argc, char** argv)
             for (const auto& i : serveur.instances())
                 if (i.id.startsWith (prefixe))
                 {
-                    std::cout << (serveur.evenements().size() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
+                    std::cout << (serveur.nombreRecus() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
                     afficher (i);
                 }
             return 0;
