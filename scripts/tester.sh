@@ -7,7 +7,7 @@ racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 construction=${1:-"$racine/build"}
 
 "$racine/scripts/dependances.sh" --tests
-"$racine/scripts/construire.sh" "$construction"
+"$racine/scripts/construire.sh" --tests "$construction"
 
 (cd "$construction" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
@@ -29,7 +29,7 @@ export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 
 for sanitizer in thread address,undefined; do
     dossier="$construction-${sanitizer%%,*}"
-    cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_SANITIZER="$sanitizer"
+    cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_TESTS=ON -DOSTRAL_SANITIZER="$sanitizer"
     cmake --build "$dossier" --parallel "$(nproc)" --target ostral_tests
     (cd "$dossier" && ctest --output-on-failure --parallel "$(nproc)" --timeout 1800)
 done

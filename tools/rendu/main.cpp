@@ -363,7 +363,8 @@ int main (int argc, char** argv)
     }
     catch (const ErreurUsage& e)
     {
-        std::cerr << "ostral-rendu : " << e.message << "\n" << usage;
+        // One line: the whole usage would bury the error.
+        std::cerr << "ostral-rendu : " << e.message << u8 (" (ostral-rendu --aide pour l'usage)\n");
         return 2;
     }
     catch (const ErreurFichier& e)
