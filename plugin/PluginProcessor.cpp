@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "belvane/reseau/Liaison.h"
 
@@ -148,12 +149,12 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 juce::AudioProcessorEditor* OstralProcessor::createEditor()
 {
-    return nullptr;
+    return new OstralEditor (*this);
 }
 
 bool OstralProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void OstralProcessor::updateTrackProperties (const TrackProperties& proprietes)

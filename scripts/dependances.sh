@@ -17,6 +17,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         libgtest-dev libbenchmark-dev libebur128-dev
         jalv jackd2 ardour xvfb xauth valgrind
         clang libclang-rt-14-dev
+        xsettingsd xdotool imagemagick
     )
 fi
 

@@ -33,7 +33,7 @@ std::vector<Validation::Verification> Validation::verifications()
         { "fuzz des parametres", 2, fuzzParametres },
         { "parametres depuis un autre fil", 3, parametresConcurrents },
         { "etat depuis un autre fil", 3, etatConcurrent },
-        { "editeur", 3, editeur },
+        { "editeur", 3, [fabrique] (juce::AudioPluginInstance& p) { return editeur (p, fabrique); } },
     };
 }
 

@@ -132,7 +132,11 @@ namespace
                   while (! arret)
                   {
                       remplirBruit (b, 2, 1.0f, graine++);
-                      p.processBlock (b, midi);
+                      {
+                          const SurveillanceAllocations surveillance;
+                          p.processBlock (b, midi);
+                          allocations += surveillance.allocations() + surveillance.liberations();
+                      }
                       for (int k = 0; k < taille; ++k)
                           if (! std::isfinite (b.getSample (0, k)))
                               nonFini = true;
@@ -151,8 +155,12 @@ namespace
             return nonFini ? "non-finite output" : juce::String();
         }
 
+        // Heap allocations and frees inside processBlock so far.
+        size_t allocationsVues() const { return allocations.load(); }
+
     private:
         std::atomic<bool> arret { false }, nonFini { false };
+        std::atomic<size_t> allocations { 0 };
         std::thread fil;
     };
 
@@ -631,7 +639,7 @@ juce::String etatConcurrent (juce::AudioPluginInstance& p)
     return audio.arreter();
 }
 
-juce::String editeur (juce::AudioPluginInstance& p)
+juce::String editeur (juce::AudioPluginInstance& p, const Validation::Fabrique& fabrique)
 {
     if (! p.hasEditor())
     {
@@ -642,20 +650,37 @@ juce::String editeur (juce::AudioPluginInstance& p)
     if (! juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return "the plug-in has an editor, but there is no display to open it on";
 
-    // Before any preparation, then while audio runs.
-    for (bool pendantLAudio : { false, true })
+    const auto ouvrir = [] (juce::AudioPluginInstance& instance) -> juce::String
     {
-        std::unique_ptr<FilAudio> audio;
-        if (pendantLAudio)
-            audio = std::make_unique<FilAudio> (p, 512);
-
-        std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> e (instance.createEditorIfNeeded());
         if (e == nullptr)
             return "hasEditor() but no editor";
         e->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        e.reset();
+        return {};
+    };
+
+    // A host may open the window before it ever prepares the plug-in: no sample rate yet.
+    juce::String erreur;
+    if (auto neuve = fabrique (erreur))
+    {
+        if (auto r = ouvrir (*neuve); r.isNotEmpty())
+            return "before any preparation: " + r;
     }
+    else
+        return "a fresh instance: " + erreur;
+
+    // While audio runs: the window's timer reads the meters, and the audio thread still never
+    // allocates.
+    FilAudio audio (p, 512);
+    if (auto r = ouvrir (p); r.isNotEmpty())
+        return "while audio runs: " + r;
+
+    const auto allocations = audio.allocationsVues();
+    if (auto r = audio.arreter(); r.isNotEmpty())
+        return r;
+    if (allocations != 0)
+        return juce::String (allocations) + " allocations or frees on the audio thread while the editor was open";
 
     return {};
 }

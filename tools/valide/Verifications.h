@@ -30,5 +30,5 @@ namespace verifications
     juce::String fuzzParametres (juce::AudioPluginInstance&);
     juce::String parametresConcurrents (juce::AudioPluginInstance&);
     juce::String etatConcurrent (juce::AudioPluginInstance&);
-    juce::String editeur (juce::AudioPluginInstance&);
+    juce::String editeur (juce::AudioPluginInstance&, const Validation::Fabrique&);
 }

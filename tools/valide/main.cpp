@@ -3,6 +3,10 @@
 
 #include <iostream>
 
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
 // ostral-valide PATH [--niveau N]: loads a plug-in through the framework's hosting and checks it
 // as a host would drive it. Exit status 0 only when every check passed.
 // ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]: renders a file through
@@ -68,6 +72,13 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+
+   #if JUCE_LINUX
+    // A bare X server has no window manager, and a plug-in's window asks for atoms only a window
+    // manager makes: Xlib's default handler would end the process on that error. A desktop
+    // application installs a handler of its own; this console host does the same.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
 
     if (liste)
     {
