@@ -1,0 +1,51 @@
+#include "PluginEditor.h"
+
+#include <benchmark/benchmark.h>
+
+// Painting the editor on the message thread, which the host shares with every other plug-in
+// window. "tic" is what each 33 ms timer tick repaints (the two screens with their margins and
+// the status line, with the meters moving); "fenetre" is the whole window, as after a theme
+// change. Software rendering into an image, as JUCE renders on Linux.
+namespace
+{
+    void peinture (benchmark::State& etat)
+    {
+        static const juce::ScopedJuceInitialiser_GUI juce;
+        OstralProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        std::unique_ptr<OstralEditor> e (dynamic_cast<OstralEditor*> (p.createEditor()));
+        juce::Image image (juce::Image::ARGB, e->getWidth(), e->getHeight(), true);
+        const bool fenetre = etat.range (0) != 0;
+        const juce::Rectangle<int> regions[] = { e->zoneDesMesures().expanded (4), e->zoneDesPics().expanded (4),
+                                                 { 22, 432, e->getWidth() - 44, 20 } };
+        int tic = 0;
+
+        for (auto _ : etat)
+        {
+            // Meters that move every tick, above and below the ceiling.
+            const float phase = (float) (tic++ % 30) / 30.0f;
+            p.moteur.picEntree = 0.5f + phase;
+            p.moteur.picSortie = 0.4f + 0.5f * phase;
+            p.moteur.clipDb = 6.0f * phase;
+            p.moteur.limitDb = 3.0f * (1.0f - phase);
+            e->avancer (0.033);
+
+            juce::Graphics g (image);
+            if (fenetre)
+            {
+                e->paintEntireComponent (g, false);
+                continue;
+            }
+
+            for (const auto& r : regions)
+            {
+                const juce::Graphics::ScopedSaveState garde (g);
+                g.reduceClipRegion (r);
+                e->paintEntireComponent (g, false);
+            }
+        }
+    }
+}
+
+BENCHMARK (peinture)->ArgName ("fenetre")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
