@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
@@ -478,4 +480,53 @@ TEST (Editeur, BoutonAutoSuitLeControleur)
     s.lacher ({ 100.0f, 18.0f });
     EXPECT_EQ (b.texte(), "AUTO");
     EXPECT_EQ (f.p.autoReglage.messageAAfficher(), u8 ("Auto arrêté."));
+}
+
+TEST (Editeur, SuiviDuThemeSansChangementNeFaitRien)
+{
+    // A notification or a poll that reports the state already held calls nobody: no repaint.
+    int appels = 0;
+    belvane::theme::Suivi suivi ([&appels] (bool) { ++appels; });
+    const bool avant = suivi.estSombre();
+    suivi.darkModeSettingChanged();
+    suivi.verifier();
+    EXPECT_EQ (appels, 0);
+    EXPECT_EQ (suivi.estSombre(), avant);
+}
+
+TEST (Editeur, DeuxFenetresEtFermetureEnPleinCalcul)
+{
+    Fenetre f;
+    std::unique_ptr<OstralEditor> seconde (dynamic_cast<OstralEditor*> (f.p.createEditor()));
+    f.peindre();
+
+    // An Auto computation that takes its time, under way when both windows close.
+    std::atomic<bool> entre { false };
+    f.p.autoReglage.calculer = [&entre] (const juce::AudioBuffer<float>&, double)
+    {
+        entre = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        return belvane::autoreglage::Resultat { { { "entree", 3.0f } }, "essai", {} };
+    };
+
+    Souris s (seconde->autoBouton());
+    s.appuyer ({ 100.0f, 18.0f });
+    s.lacher ({ 100.0f, 18.0f });
+    juce::AudioBuffer<float> bloc (2, 4800);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 70; ++i)
+    {
+        remplirSinus (bloc, 440.0, 48000.0, 0.5f, (int64_t) i * 4800);
+        f.p.processBlock (bloc, midi);
+    }
+    attendre ([&] { f.p.autoReglage.timerCallback(); return entre.load(); }, 10.0);
+    ASSERT_TRUE (entre.load());
+
+    seconde.reset();
+    f.e.reset();
+
+    // The controller finishes on its own and applies its result with no window open.
+    EXPECT_TRUE (attendre ([&] { f.p.autoReglage.timerCallback();
+                                 return f.p.autoReglage.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
+    EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 3.0f);
 }
