@@ -290,17 +290,17 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
             }
         }
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x47FFFFFF), p.getX() + 0.3f * p.getWidth(), p.getY(),
-                                                 juce::Colour (0x00FFFFFF), p.getX() + 0.65f * p.getWidth(), p.getY() + 0.6f * p.getHeight(), false));
+        g.setGradientFill (juce::ColourGradient (teinte::lustre, p.getX() + 0.3f * p.getWidth(), p.getY(),
+                                                 teinte::lustreFin, p.getX() + 0.65f * p.getWidth(), p.getY() + 0.6f * p.getHeight(), false));
         g.fillRect (p);
     }
 
     // Edge lines.
     if (droite - 4.0f > p.getX() + 4.0f)
     {
-        g.setColour (juce::Colour (0xB2FFFFFF));
+        g.setColour (teinte::arete);
         g.fillRect (juce::Rectangle<float> (p.getX() + 4.0f, (float) (int) p.getY() + 1.0f, p.getWidth() - 8.0f, 1.0f));
-        g.setColour (juce::Colour (0x73000000));
+        g.setColour (teinte::areteOmbre);
         g.fillRect (juce::Rectangle<float> (p.getX() + 4.0f, (float) (int) bas - 1.0f, p.getWidth() - 8.0f, 1.0f));
     }
 
@@ -310,7 +310,7 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
         g.setColour (pal.rail.withAlpha ((juce::uint8) 0x8C));
         g.fillRect (juce::Rectangle<float> (rx, p.getY() + 1.0f, 30.0f, std::max (0.0f, p.getHeight() - 2.0f)));
 
-        g.setColour (juce::Colour (0x40000000));
+        g.setColour (teinte::bordRail);
         if (bas - 2.0f > p.getY() + 2.0f)
             g.fillRect (juce::Rectangle<float> ((float) (int) ix, p.getY() + 2.0f, 1.0f, p.getHeight() - 4.0f));
 
@@ -334,23 +334,23 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
     const float x0 = p.getX() + 50.0f, x1 = (float) zoneMesures.getX() - 18.0f;
     if (x1 > x0)
     {
-        g.setColour (juce::Colour (0x38000000));
+        g.setColour (teinte::graveSombre);
         g.fillRect (juce::Rectangle<float> (x0, yy, x1 - x0, 1.0f));
-        g.setColour (juce::Colour (0x8CFFFFFF));
+        g.setColour (teinte::graveClair);
         g.fillRect (juce::Rectangle<float> (x0, yy + 1.0f, x1 - x0, 1.0f));
     }
 }
 
 void OstralEditor::peindreVis (juce::Graphics& g, float cx, float cy) const
 {
-    g.setColour (juce::Colour (0xFF3F4652));
+    g.setColour (teinte::visCreux);
     g.fillRoundedRectangle (cx - 6.0f, cy - 11.0f, 12.0f, 22.0f, 6.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFF5F5F4), cx - 6.5f, cy - 6.5f,
-                                             juce::Colour (0xFF57534E), cx + 6.5f, cy + 6.5f, false));
+    g.setGradientFill (juce::ColourGradient (teinte::visClair, cx - 6.5f, cy - 6.5f,
+                                             teinte::visFonce, cx + 6.5f, cy + 6.5f, false));
     g.fillEllipse (cx - 6.5f, cy - 6.5f, 13.0f, 13.0f);
 
-    g.setColour (juce::Colour (0xCC292524));
+    g.setColour (teinte::visFente);
     g.drawLine (cx - 4.55f, cy - 1.625f, cx + 4.55f, cy + 1.625f, 1.82f);
 }
 

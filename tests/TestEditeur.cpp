@@ -530,3 +530,33 @@ TEST (Editeur, DeuxFenetresEtFermetureEnPleinCalcul)
                                  return f.p.autoReglage.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
     EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 3.0f);
 }
+
+TEST (Editeur, VoyantEtToucheEnfoncee)
+{
+    Fenetre f;
+    auto& delta = f.e->delta();
+    const auto peindre = [&delta]
+    {
+        juce::Image image (juce::Image::ARGB, delta.getWidth(), delta.getHeight(), true);
+        juce::Graphics g (image);
+        delta.paintEntireComponent (g, false);
+        return image;
+    };
+    const int cx = delta.getWidth() / 2;
+
+    // The light, at the key's centre: dim amber off, bright amber on.
+    const auto eteint = peindre().getPixelAt (cx, 46);
+    f.p.parametres.getParameter ("delta")->setValueNotifyingHost (1.0f);
+    const auto allume = peindre().getPixelAt (cx, 46);
+    EXPECT_LT (eteint.getRed(), 140);
+    EXPECT_GT (allume.getRed(), 220);
+    EXPECT_GT (allume.getRed(), allume.getBlue() + 100);
+
+    // Held down, the key sits 1.5 px lower: its top edge row changes from key face to shadow.
+    const auto haut = peindre().getPixelAt (cx - 20, 26);
+    Souris s (delta);
+    s.appuyer ({ (float) cx, 45.0f });
+    const auto enfonce = peindre().getPixelAt (cx - 20, 26);
+    s.lacher ({ (float) cx, 200.0f });
+    EXPECT_GT (haut.getBrightness(), enfonce.getBrightness() + 0.2f);
+}

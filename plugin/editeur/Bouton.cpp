@@ -105,34 +105,34 @@ void OstralEditor::Bouton::paint (juce::Graphics& g)
     }
 
     // Body: shadow, turned metal, knurled rim, cap, highlight.
-    g.setColour (juce::Colour (0x59000000));
+    g.setColour (teinte::ombreDouce);
     g.fillEllipse (cx - 36.55f, 50.89f, 73.1f, 73.1f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A3D42), cx - 34.0f, 48.0f, juce::Colour (0xFF060607), cx + 34.0f, 116.0f, false));
+    g.setGradientFill (juce::ColourGradient (teinte::corpsClair, cx - 34.0f, 48.0f, teinte::corpsFonce, cx + 34.0f, 116.0f, false));
     g.fillEllipse (cx - 34.0f, 48.0f, 68.0f, 68.0f);
 
     for (int j = 0; j < 60; ++j)
     {
         const float theta = (float) j * 2.0f * pi / 60.0f;
-        g.setColour (juce::Colour (j % 2 == 0 ? 0x21FFFFFFu : 0x0AFFFFFFu));
+        g.setColour (j % 2 == 0 ? teinte::moletageFort : teinte::moletageFaible);
         g.drawLine ({ point (28.56f, theta), point (33.49f, theta) }, 1.0f);
     }
 
     const juce::Rectangle<float> chapeau (cx - 26.52f, 55.48f, 53.04f, 53.04f);
-    g.setColour (juce::Colour (0xB2000000));
+    g.setColour (teinte::bagueChapeau);
     g.drawEllipse (chapeau, 1.2f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF4B4F56), cx - 9.282f, 70.066f, juce::Colour (0xFF121316), cx + 15.912f, 100.564f, true));
+    g.setGradientFill (juce::ColourGradient (teinte::chapeauClair, cx - 9.282f, 70.066f, teinte::chapeauFonce, cx + 15.912f, 100.564f, true));
     g.fillEllipse (chapeau);
 
-    g.setColour (juce::Colour (0x1AFFFFFF));
+    g.setColour (teinte::eclat);
     g.fillEllipse (cx - 19.89f, 63.436f, 23.868f, 13.26f);
 
     // Pointer, with its shadow.
     const float theta = angle (slider.getValue());
     const juce::Line<float> aiguille (point (7.48f, theta), point (31.62f, theta));
-    g.setColour (juce::Colour (0x80000000));
+    g.setColour (teinte::ombreAiguille);
     g.drawLine ({ aiguille.getStart().translated (0.8f, 0.8f), aiguille.getEnd().translated (0.8f, 0.8f) }, 3.4f);
-    g.setColour (juce::Colour (0xFFF8FAFC));
+    g.setColour (ostral::argent);
     g.drawLine (aiguille, 3.0f);
 
     g.setColour (pal.encre);

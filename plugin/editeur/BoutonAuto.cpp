@@ -82,10 +82,10 @@ void OstralEditor::BoutonAuto::paint (juce::Graphics& g)
     g.setColour (pal.ombre);
     g.fillRoundedRectangle (1.0f, dy + (appui ? 1.0f : 3.0f), bw, bh, 6.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (survol ? 0xFFFFFFFF : 0xFFF8FAFC), 1.0f, dy,
-                                             juce::Colour (0xFF8B939E), 1.0f, dy + bh, false));
+    g.setGradientFill (juce::ColourGradient (survol ? teinte::toucheSurvol : ostral::argent, 1.0f, dy,
+                                             teinte::toucheBas, 1.0f, dy + bh, false));
     g.fillRoundedRectangle (1.0f, dy, bw, bh, 6.0f);
-    g.setColour (juce::Colour (0x59000000));
+    g.setColour (teinte::ombreDouce);
     g.drawRoundedRectangle (1.0f, dy, bw, bh, 6.0f, 1.0f);
 
     const bool ecoute = etat == 1;

@@ -37,12 +37,12 @@ void OstralEditor::BoutonDelta::paint (juce::Graphics& g)
     g.setFont (espacee (12.5f));
     g.drawText ("DELTA", juce::Rectangle<float> (0.0f, 0.0f, w, std::min ((float) getHeight(), 16.0f)), juce::Justification::centred, true);
 
-    g.setColour (juce::Colour (0x59000000));
+    g.setColour (teinte::ombreDouce);
     g.fillRoundedRectangle (x0, appui ? 27.0f : 29.0f, 64.0f, 40.0f, 6.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFF8FAFC), x0, 26.0f, juce::Colour (0xFF8B939E), x0, 66.0f, false));
+    g.setGradientFill (juce::ColourGradient (ostral::argent, x0, 26.0f, teinte::toucheBas, x0, 66.0f, false));
     g.fillRoundedRectangle (x0, kt, 64.0f, 40.0f, 6.0f);
-    g.setColour (juce::Colour (0x59000000));
+    g.setColour (teinte::ombreDouce);
     g.drawRoundedRectangle (x0, kt, 64.0f, 40.0f, 6.0f, 1.0f);
 
     voyant (g, { x0 + 32.0f, kt + 20.0f }, 5.5f, pal.ambre, actif ? 1.0f : 0.0f);

@@ -51,7 +51,7 @@ juce::String signe (double valeur, int decimales)
 
 void voyant (juce::Graphics& g, juce::Point<float> c, float r, juce::Colour couleur, float allume)
 {
-    g.setColour (juce::Colour (0xFF0C0A09));
+    g.setColour (teinte::boitierVoyant);
     g.fillEllipse (juce::Rectangle<float> (2.0f * r + 4.0f, 2.0f * r + 4.0f).withCentre (c));
 
     const auto eteinte = couleur.withMultipliedBrightness (0.35f).withMultipliedSaturation (0.7f);

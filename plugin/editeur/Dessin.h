@@ -40,6 +40,37 @@ struct Palette
     juce::Colour rouge;         // ceiling line
 };
 
+// Fixed tints of the panel, the knobs, the keys and the screens: the same in both themes.
+namespace teinte
+{
+    // Panel.
+    inline const juce::Colour lustre { 0x47FFFFFF }, lustreFin { 0x00FFFFFF };   // the sheen's gradient
+    inline const juce::Colour arete { 0xB2FFFFFF }, areteOmbre { 0x73000000 };   // top and bottom edge lines
+    inline const juce::Colour bordRail { 0x40000000 };                            // a rail's inner edge
+    inline const juce::Colour visCreux { 0xFF3F4652 }, visClair { 0xFFF5F5F4 }, visFonce { 0xFF57534E },
+                              visFente { 0xCC292524 };                            // a screw
+    inline const juce::Colour graveSombre { 0x38000000 }, graveClair { 0x8CFFFFFF };   // engraved separator
+
+    // Knob.
+    inline const juce::Colour ombreDouce { 0x59000000 };       // drop shadows, key outlines
+    inline const juce::Colour corpsClair { 0xFF3A3D42 }, corpsFonce { 0xFF060607 };
+    inline const juce::Colour moletageFort { 0x21FFFFFF }, moletageFaible { 0x0AFFFFFF };
+    inline const juce::Colour bagueChapeau { 0xB2000000 }, chapeauClair { 0xFF4B4F56 }, chapeauFonce { 0xFF121316 };
+    inline const juce::Colour eclat { 0x1AFFFFFF };            // the cap's highlight
+    inline const juce::Colour ombreAiguille { 0x80000000 };
+
+    // Keys (Auto, Delta) and their light.
+    inline const juce::Colour toucheSurvol { 0xFFFFFFFF }, toucheBas { 0xFF8B939E };
+    inline const juce::Colour boitierVoyant { 0xFF0C0A09 };
+
+    // Screens.
+    inline const juce::Colour cadreReflet { 0x99FFFFFF }, cadreBord { 0x99000000 };
+    inline const juce::Colour grille { 0x14FFFFFF }, graduation { 0x73FFFFFF };
+    inline const juce::Colour pisteJauge { 0x0DFFFFFF }, nomJauge { 0xBFFFFFFF }, legendeEcran { 0x59FFFFFF };
+    inline const juce::Colour titreEcran { 0x8CFFFFFF }, compteNul { 0xCCFFFFFF }, texteEcran { 0xB2FFFFFF },
+                              indice { 0x66FFFFFF };
+}
+
 extern const Palette SOMBRE;
 extern const Palette CLAIR;
 

@@ -9,12 +9,12 @@ namespace
     // The inset frame shared by both screens: a light edge below, the dark glass, a dark rim.
     void cadre (juce::Graphics& g, juce::Rectangle<float> m)
     {
-        g.setColour (juce::Colour (0x99FFFFFF));
+        g.setColour (teinte::cadreReflet);
         g.drawRoundedRectangle (m.getX() - 1.5f, m.getY() - 0.5f, std::max (0.0f, m.getWidth() + 3.0f),
                                 std::max (0.0f, m.getHeight() + 3.0f), 7.0f, 1.0f);
         g.setColour (paletteActuelle->ecran);
         g.fillRoundedRectangle (m, 6.0f);
-        g.setColour (juce::Colour (0x99000000));
+        g.setColour (teinte::cadreBord);
         g.drawRoundedRectangle (m, 6.0f, 1.2f);
     }
 
@@ -55,9 +55,9 @@ void OstralEditor::dessinerMesures (juce::Graphics& g, juce::Rectangle<float> m)
     for (const int v : { 6, 0, -6, -12, -18, -24, -30 })
     {
         const float y = e.niveau ((float) v);
-        g.setColour (juce::Colour (0x14FFFFFF));
+        g.setColour (teinte::grille);
         g.fillRect (juce::Rectangle<float> (z.getX() + 22.0f, (float) (int) y, 64.0f, 1.0f));
-        g.setColour (juce::Colour (0x73FFFFFF));
+        g.setColour (teinte::graduation);
         g.drawText (v > 0 ? "+" + juce::String (v) : juce::String (v), juce::Rectangle<float> (z.getX(), y - 6.0f, 21.0f, 12.0f),
                     juce::Justification::centredRight);
     }
@@ -65,9 +65,9 @@ void OstralEditor::dessinerMesures (juce::Graphics& g, juce::Rectangle<float> m)
     for (const int r : { 0, 3, 6, 9, 12 })
     {
         const float y = e.reduction ((float) r);
-        g.setColour (juce::Colour (0x14FFFFFF));
+        g.setColour (teinte::grille);
         g.fillRect (juce::Rectangle<float> (z.getX() + 108.0f, (float) (int) y, 64.0f, 1.0f));
-        g.setColour (juce::Colour (0x73FFFFFF));
+        g.setColour (teinte::graduation);
         g.drawText (r == 0 ? juce::String ("0") : u8 ("\xe2\x88\x92") + juce::String (r),
                     juce::Rectangle<float> (z.getX() + 174.0f, y - 6.0f, 22.0f, 12.0f), juce::Justification::centredLeft);
     }
@@ -80,7 +80,7 @@ void OstralEditor::dessinerMesures (juce::Graphics& g, juce::Rectangle<float> m)
     g.setColour (pal.rouge);
     g.drawLine (z.getX() + 20.0f, e.niveau (plafond), z.getX() + 88.0f, e.niveau (plafond), 1.6f);
 
-    g.setColour (juce::Colour (0x59FFFFFF));
+    g.setColour (teinte::legendeEcran);
     g.setFont (espacee (8.0f));
     g.drawText ("TRUE PEAK", juce::Rectangle<float> (z.getX() + 18.0f, z.getBottom() + 22.0f, 72.0f, 10.0f), juce::Justification::centred);
     g.drawText (u8 ("RETIR\xc3\x89"), juce::Rectangle<float> (z.getX() + 104.0f, z.getBottom() + 22.0f, 72.0f, 10.0f),
@@ -95,7 +95,7 @@ void OstralEditor::dessinerJauge (juce::Graphics& g, juce::Rectangle<float> z, f
     const float niveau = sain (j.niveau, reduction ? 0.0f : -60.0f);
     const float crete = sain (j.crete, reduction ? 0.0f : -60.0f);
 
-    g.setColour (juce::Colour (0x0DFFFFFF));
+    g.setColour (teinte::pisteJauge);
     g.fillRoundedRectangle (x, z.getY(), 26.0f, z.getHeight(), 3.0f);
 
     // A reduction hangs from the top; a level stands on the bottom.
@@ -123,7 +123,7 @@ void OstralEditor::dessinerJauge (juce::Graphics& g, juce::Rectangle<float> z, f
     g.setFont (chasse (10.0f, true));
     g.drawText (reduction ? texteReduction (crete) : texteNiveau (crete), juce::Rectangle<float> (x - 8.0f, z.getY() - 20.0f, 42.0f, 16.0f), juce::Justification::centred);
 
-    g.setColour (juce::Colour (0xBFFFFFFF));
+    g.setColour (teinte::nomJauge);
     g.setFont (espacee (9.0f));
     g.drawText (nom, juce::Rectangle<float> (x - 10.0f, z.getBottom() + 6.0f, 46.0f, 14.0f), juce::Justification::centred);
 }
@@ -139,7 +139,7 @@ void OstralEditor::dessinerPics (juce::Graphics& g, juce::Rectangle<float> zone)
 
     cadre (g, zone);
 
-    g.setColour (juce::Colour (0x8CFFFFFF));
+    g.setColour (teinte::titreEcran);
     g.setFont (espacee (9.0f));
     g.drawText (u8 ("PICS FANT\xc3\x94MES ATTRAP\xc3\x89S"), juce::Rectangle<float> (x, zone.getY() + 8.0f, iw, th),
                 juce::Justification::centredLeft);
@@ -148,17 +148,17 @@ void OstralEditor::dessinerPics (juce::Graphics& g, juce::Rectangle<float> zone)
     const auto compte = juce::String (n);
     const auto policeCompte = chasse (30.0f, true);
     const float w1 = std::min (iw, policeCompte.getStringWidthFloat (compte) + 14.0f);
-    g.setColour (n > 0 ? paletteActuelle->ambre : juce::Colour (0xCCFFFFFF));
+    g.setColour (n > 0 ? paletteActuelle->ambre : teinte::compteNul);
     g.setFont (policeCompte);
     g.drawText (compte, juce::Rectangle<float> (x, ry, w1, rh), juce::Justification::centredLeft);
 
     const int d = processeur.moteur.depassements.load();
-    g.setColour (juce::Colour (0xB2FFFFFF));
+    g.setColour (teinte::texteEcran);
     g.setFont (police (11.5f, false));
     g.drawText (texteDepassements (d),
                 juce::Rectangle<float> (x + w1, ry, iw - w1, rh / 2.0f), juce::Justification::bottomLeft);
 
-    g.setColour (juce::Colour (0x66FFFFFF));
+    g.setColour (teinte::indice);
     g.setFont (police (10.5f, false));
     g.drawText (u8 ("un clic : remise à zéro (à chaque lecture aussi)"),
                 juce::Rectangle<float> (x + w1, ry + rh / 2.0f, iw - w1, rh - rh / 2.0f), juce::Justification::topLeft);
