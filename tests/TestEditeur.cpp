@@ -560,3 +560,59 @@ TEST (Editeur, VoyantEtToucheEnfoncee)
     s.lacher ({ (float) cx, 200.0f });
     EXPECT_GT (haut.getBrightness(), enfonce.getBrightness() + 0.2f);
 }
+
+namespace
+{
+    // Counts the paints of the component it is set on, and draws it as it is.
+    struct CompteurDePeintures final : juce::ImageEffectFilter
+    {
+        int peintures = 0;
+
+        void applyEffect (juce::Image& image, juce::Graphics& g, float echelle, float alpha) override
+        {
+            ++peintures;
+            g.setOpacity (alpha);
+            g.drawImage (image, image.getBounds().toFloat() / echelle);
+        }
+    };
+}
+
+// In a real window (ctest runs it under Xvfb; skipped without a display).
+TEST (EditeurAffiche, AuReposLesBoutonsNeSeRepeignentPas)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    Fenetre f;
+    f.e->addToDesktop (0);
+    f.e->setVisible (true);
+
+    juce::Component* controles[] = { &f.e->bouton (0), &f.e->bouton (1), &f.e->bouton (2), &f.e->bouton (3),
+                                     &f.e->delta(), &f.e->autoBouton() };
+    CompteurDePeintures compteurs[6];
+    for (int i = 0; i < 6; ++i)
+        controles[i]->setComponentEffect (&compteurs[i]);
+
+    // Shown and painted once; then two seconds of timer ticks with the meters moving.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    for (auto& c : compteurs)
+        c.peintures = 0;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        f.p.moteur.picEntree = 0.5f + 0.02f * (float) i;
+        f.p.moteur.clipDb = 0.1f * (float) i;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (compteurs[i].peintures, 0) << i;
+
+    // A real change repaints its control.
+    poserParametre (f.p, "entree", 6.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_GT (compteurs[0].peintures, 0);
+
+    for (auto* c : controles)
+        c->setComponentEffect (nullptr);
+}

@@ -6,6 +6,10 @@
 #include <string>
 #include <unistd.h>
 
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -17,5 +21,11 @@ int main (int argc, char** argv)
 
     // Parameters and value trees expect the framework's message manager to exist.
     const juce::ScopedJuceInitialiser_GUI juce;
+
+   #if JUCE_LINUX
+    // Windows shown on a bare X server ask for atoms only a window manager makes; Xlib's default
+    // handler would end the process on that error (a desktop application installs its own).
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
     return RUN_ALL_TESTS();
 }
