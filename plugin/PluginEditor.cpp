@@ -68,6 +68,11 @@ void OstralEditor::avancer (double secondes)
     jaugeLimit.suivreReduction (lire (m.limitDb, 0.0f), dt);
 }
 
+double OstralEditor::pasEntre (double avantMs, double maintenantMs) noexcept
+{
+    return juce::jlimit (0.0, 0.2, (maintenantMs - avantMs) / 1000.0);
+}
+
 // ---- Construction ------------------------------------------------------------------------------
 
 OstralEditor::OstralEditor (OstralProcessor& p)
@@ -215,9 +220,8 @@ void OstralEditor::timerCallback()
 void OstralEditor::pasDAnimation()
 {
     const double maintenant = juce::Time::getMillisecondCounterHiRes();
-    const double dt = juce::jlimit (0.0, 0.2, (maintenant - derniereHeure) / 1000.0);
+    avancer (pasEntre (derniereHeure, maintenant));
     derniereHeure = maintenant;
-    avancer (dt);
 
     repaint (zoneMesures.expanded (4));
     repaint (zonePics.expanded (4));

@@ -46,6 +46,10 @@ public:
     // Advances the four gauges by one step of `secondes` (clamped by the caller).
     void avancer (double secondes);
 
+    // The animation step between two readings of the clock, in seconds: a stall counts for
+    // 0.2 s at most, a clock that went back for nothing.
+    static double pasEntre (double avantMs, double maintenantMs) noexcept;
+
     // The status line's text, from what it shows.
     static juce::String texteStatut (bool delta, float clip, float limit, int exposant, int latence, double frequence);
 

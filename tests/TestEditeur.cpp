@@ -175,8 +175,12 @@ TEST (Editeur, Balistique)
 
 TEST (Editeur, MetresInjectesEtPasBornes)
 {
-    // A stall is clamped to 0.2 s by the timer, a clock going back gives 0: through avancer the
-    // editor reads and clears the meters whatever the step.
+    // A stall is clamped to 0.2 s, a clock going back gives 0.
+    EXPECT_DOUBLE_EQ (OstralEditor::pasEntre (1000.0, 1033.0), 0.033);
+    EXPECT_DOUBLE_EQ (OstralEditor::pasEntre (1000.0, 6000.0), 0.2);
+    EXPECT_DOUBLE_EQ (OstralEditor::pasEntre (1000.0, 900.0), 0.0);
+
+    // Through avancer the editor reads and clears the meters whatever the step.
     Fenetre f;
     f.mesurer (-3.0f, -1.0f, 5.0f, 2.0f, 0.0f);
     EXPECT_FLOAT_EQ (f.p.moteur.picEntree.load(), 0.0f);
@@ -615,4 +619,78 @@ TEST (EditeurAffiche, AuReposLesBoutonsNeSeRepeignentPas)
 
     for (auto* c : controles)
         c->setComponentEffect (nullptr);
+}
+
+TEST (Editeur, AutoCalculPuisRestauration)
+{
+    // The controller on a clock the test holds, with a computation of the test's own.
+    Fenetre f;
+    auto& a = f.p.autoReglage;
+    std::atomic<bool> relache { false };
+    a.calculer = [&relache] (const juce::AudioBuffer<float>&, double)
+    {
+        while (! relache)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return belvane::autoreglage::Resultat { { { "entree", 4.5f } }, u8 ("Input +4,5 dB \xe2\x86\x92 essai"), {} };
+    };
+    poserParametre (f.p, "entree", 2.0f);
+
+    auto& b = f.e->autoBouton();
+    Souris s (b);
+    const auto clic = [&s] { s.appuyer ({ 100.0f, 18.0f }); s.lacher ({ 100.0f, 18.0f }); };
+    clic();
+    juce::AudioBuffer<float> bloc (2, 4800);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 70; ++i)
+    {
+        remplirSinus (bloc, 440.0, 48000.0, 0.5f, (int64_t) i * 4800);
+        f.p.processBlock (bloc, midi);
+    }
+    a.timerCallback();
+    b.suivre();
+    ASSERT_EQ (a.etat(), belvane::autoreglage::Auto::calcul);
+    EXPECT_EQ (b.texte(), u8 ("CALCUL\xe2\x80\xa6"));
+
+    // A click while it computes does nothing.
+    clic();
+    EXPECT_EQ (a.etat(), belvane::autoreglage::Auto::calcul);
+
+    relache = true;
+    ASSERT_TRUE (attendre ([&] { a.timerCallback(); return a.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
+    b.suivre();
+    EXPECT_EQ (b.texte(), "ANNULER L'AUTO");
+    EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 4.5f);
+
+    // The second click puts the settings back and says so.
+    clic();
+    EXPECT_EQ (b.texte(), "AUTO");
+    EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 2.0f);
+    EXPECT_EQ (a.messageAAfficher(), u8 ("Réglages d'avant l'Auto remis."));
+}
+
+TEST (Editeur, GlisserEnDesordre)
+{
+    Fenetre f;
+    auto& curseur = f.e->bouton (1).curseur();
+    auto* plafond = f.p.parametres.getParameter ("plafond");
+    Gestes g;
+    plafond->addListener (&g);
+    Souris s (curseur);
+
+    // Host automation in the middle of a drag, a double-click during it, a release far away.
+    s.appuyer ({ 45.0f, 45.0f });
+    s.glisser ({ 45.0f, 10.0f });
+    plafond->setValueNotifyingHost (0.1f);
+    s.glisser ({ 45.0f, -20000.0f });
+    s.doubleClic ({ 45.0f, -20000.0f });
+    s.glisser ({ 45.0f, 20000.0f });
+    s.lacher ({ 45.0f, 20000.0f });
+    plafond->removeListener (&g);
+
+    const auto debuts = std::count (g.journal.begin(), g.journal.end(), juce::String ("debut"));
+    const auto fins = std::count (g.journal.begin(), g.journal.end(), juce::String ("fin"));
+    EXPECT_GE (debuts, 1);
+    EXPECT_EQ (debuts, fins);
+    EXPECT_GE (lireParametre (f.p, "plafond"), -6.0f);
+    EXPECT_LE (lireParametre (f.p, "plafond"), 0.0f);
 }
