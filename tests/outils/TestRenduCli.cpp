@@ -1,6 +1,7 @@
 #include "Processus.h"
 #include "Rendu.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -229,4 +230,88 @@ TEST (RenduCli, Auto)
     EXPECT_EQ (e.code, 1) << e.sortie;
     EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto.")))
         << e.sortie;
+}
+
+namespace
+{
+    // A stereo mix whose level changes by sections: (seconds, level) in order.
+    juce::AudioBuffer<float> sections (std::initializer_list<std::pair<double, float>> parties, double frequence)
+    {
+        int n = 0;
+        for (const auto& [secondes, niveau] : parties)
+            n += (int) (secondes * frequence);
+
+        auto b = signal (2, n, frequence, 1.0f);
+        int k = 0;
+        for (const auto& [secondes, niveau] : parties)
+        {
+            const int fin = k + (int) (secondes * frequence);
+            for (; k < fin; ++k)
+                for (int c = 0; c < 2; ++c)
+                    b.setSample (c, k, b.getSample (c, k) * niveau);
+        }
+        return b;
+    }
+
+    // Integrated loudness of [debut, debut + secondes) by libebur128, an independent meter.
+    double sonieEbur128 (const juce::AudioBuffer<float>& b, double frequence, double debut, double secondes)
+    {
+        auto* etat = ebur128_init ((unsigned) b.getNumChannels(), (unsigned long) frequence, EBUR128_MODE_I);
+        const int premier = (int) (debut * frequence);
+        const int n = std::min (b.getNumSamples() - premier, (int) (secondes * frequence));
+        std::vector<float> entrelace ((size_t) (n * b.getNumChannels()));
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < b.getNumChannels(); ++c)
+                entrelace[(size_t) (k * b.getNumChannels() + c)] = b.getSample (c, premier + k);
+        ebur128_add_frames_float (etat, entrelace.data(), (size_t) n);
+        double sonie = 0.0;
+        ebur128_loudness_global (etat, &sonie);
+        ebur128_destroy (&etat);
+        return sonie;
+    }
+
+    // «0:08,5» in seconds.
+    double secondesDe (const juce::String& t)
+    {
+        return t.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0
+             + t.fromFirstOccurrenceOf (":", false, false).replaceCharacter (',', '.').getDoubleValue();
+    }
+}
+
+TEST (RenduCli, AutoEcouteLaPartieLaPlusForte)
+{
+    DossierTemporaire d;
+    const double f = 48000.0;
+    ecrireWav (d["intro.wav"], sections ({ { 8.0, 0.03f }, { 8.0, 0.25f }, { 8.0, 0.05f } }, f), f);
+
+    auto e = lancerRendu ({ "--auto", d["intro.wav"].getFullPathName(), d["intro-auto.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    const auto ligne = e.sortie.fromFirstOccurrenceOf (juce::CharPointer_UTF8 ("écouté de "), false, false);
+    ASSERT_TRUE (ligne.contains ("la partie la plus forte")) << e.sortie;
+    const double debut = secondesDe (ligne.upToFirstOccurrenceOf (" ", false, false));
+    EXPECT_GE (debut, 8.0) << e.sortie;
+    EXPECT_LE (debut, 10.0) << e.sortie;
+
+    // What the message promises is what the output measures over the span heard.
+    const auto annonce = e.sortie.fromFirstOccurrenceOf (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92"), false, false);
+    const double promise = -annonce.upToFirstOccurrenceOf (" LUFS", false, false).replaceCharacter (',', '.').getDoubleValue();
+    ASSERT_LT (promise, -5.0) << e.sortie;
+    EXPECT_NEAR (sonieEbur128 (lireWav (d["intro-auto.wav"]), f, debut, 6.0), promise, 0.1) << e.sortie;
+
+    // From a point the user gives, the intro is what it hears.
+    e = lancerRendu ({ "--auto", "--depuis", "1", d["intro.wav"].getFullPathName() });
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("écouté de 0:01,0 à 0:07,0\n"))) << e.sortie;
+    e = lancerRendu ({ "--depuis", "1", d["intro.wav"].getFullPathName() });
+    EXPECT_EQ (e.code, 2) << e.sortie;
+}
+
+TEST (RenduCli, AutoSurUnMasterDejaFortAvecUneIntroCalme)
+{
+    DossierTemporaire d;
+    const double f = 44100.0;
+    ecrireWav (d["master.wav"], sections ({ { 5.0, 0.05f }, { 12.0, 1.0f } }, f), f);
+
+    const auto e = lancerRendu ({ "--auto", d["master.wav"].getFullPathName() });
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Déjà à"))) << e.sortie;
+    EXPECT_FALSE (e.sortie.contains ("0:00,0")) << e.sortie;
 }

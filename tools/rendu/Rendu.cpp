@@ -1,6 +1,7 @@
 #include "Rendu.h"
 
 #include "PluginProcessor.h"
+#include "belvane/Analyseur.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -157,6 +158,37 @@ juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes)
     }
 
     return son;
+}
+
+int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequence, double secondes)
+{
+    // The analyser's 400 ms blocks start every 100 ms: a window holds the blocks that end inside
+    // it, and the search moves by five blocks.
+    constexpr int blocsParPas = 5;
+    const int blocsParFenetre = (int) std::lround (secondes * 10.0) - 3;
+
+    belvane::Analyseur analyseur;
+    analyseur.preparer (frequence, std::min (2, audio.getNumChannels()));
+    analyseur.ajouter (audio.getReadPointer (0), audio.getNumChannels() > 1 ? audio.getReadPointer (1) : nullptr,
+                       audio.getNumSamples());
+    const auto& blocs = analyseur.blocs();
+
+    int meilleur = 0;
+    double plusForte = -std::numeric_limits<double>::infinity();
+
+    for (int debut = 0; debut + blocsParFenetre <= (int) blocs.size(); debut += blocsParPas)
+    {
+        const std::vector<double> fenetre (blocs.begin() + debut, blocs.begin() + debut + blocsParFenetre);
+        const double sonie = belvane::Analyseur::gating (fenetre, -10.0);
+
+        if (sonie > plusForte)
+        {
+            plusForte = sonie;
+            meilleur = debut;
+        }
+    }
+
+    return std::min ((int64_t) audio.getNumSamples(), (int64_t) std::llround (meilleur * 0.1 * frequence));
 }
 
 juce::String nombre (double v, int decimales)

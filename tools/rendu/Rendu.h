@@ -30,6 +30,11 @@ struct Rapport
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
                 juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression = {});
 
+// Where the offline Auto listens: the start, in samples, of the `secondes`-long window of highest
+// integrated loudness (BS.1770, gated), searched every half second. 0 for a shorter file or one
+// where nothing passes the gates.
+int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequence, double secondes = 6.0);
+
 // True peak in dBTP, measured on a 4× oversampled copy (−inf for silence).
 double cretePointe (const juce::AudioBuffer<float>& audio);
 

@@ -27,7 +27,8 @@ namespace
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
         "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n"
-        "  --auto : ce que ferait le bouton Auto sur les six premières secondes de son ;\n"
+        "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
+        "           du fichier (--depuis SECONDES : à partir de ce point) ;\n"
         "           avec SORTIE, rend le fichier avec les réglages choisis\n";
 
     struct ErreurUsage { juce::String message; };
@@ -189,7 +190,19 @@ namespace
 
     // Auto as the plug-in runs it: the processor's own tap listens to the file block by block,
     // the controller computes on its worker; returns the settings it applied, if it did.
-    std::optional<ostral::Reglages> auto_ (const juce::AudioBuffer<float>& entree, double frequence)
+    // A time in the file as the report writes it: «1:12,5».
+    juce::String minutes (double secondes)
+    {
+        const double dixiemes = std::round (secondes * 10.0);
+        const int m = (int) (dixiemes / 600.0);
+        const double s = (dixiemes - 600.0 * m) / 10.0;
+        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + rendu::nombre (s, 1);
+    }
+
+    // The Auto button's run on the file from `debut` (samples) on, as if the user had started
+    // playback there and clicked; the line that says what was heard follows its message.
+    std::optional<ostral::Reglages> auto_ (const juce::AudioBuffer<float>& entree, double frequence, int64_t debutEcoute,
+                                           const juce::String& pourquoi)
     {
         constexpr int tailleBloc = 512;
         OstralProcessor processeur;
@@ -207,7 +220,7 @@ namespace
         juce::AudioBuffer<float> bloc (entree.getNumChannels(), tailleBloc);
         juce::MidiBuffer midi;
 
-        for (int debut = 0; debut < entree.getNumSamples() && a.enEcoute(); debut += tailleBloc)
+        for (int debut = (int) debutEcoute; debut < entree.getNumSamples() && a.enEcoute(); debut += tailleBloc)
         {
             const int n = std::min (tailleBloc, entree.getNumSamples() - debut);
             bloc.setSize (entree.getNumChannels(), n, false, false, true);
@@ -226,7 +239,10 @@ namespace
             a.timerCallback();
         }
 
-        std::cout << a.messageAAfficher() << "\n";
+        const double de = (double) debutEcoute / frequence;
+        const double a6 = std::min (de + 6.0, entree.getNumSamples() / frequence);
+        std::cout << a.messageAAfficher() << "\n"
+                  << u8 ("  écouté de ") << minutes (de) << u8 (" à ") << minutes (a6) << pourquoi << "\n";
 
         if (a.etat() != belvane::autoreglage::Auto::applique)
             return std::nullopt;
@@ -239,6 +255,7 @@ namespace
         ostral::Reglages reglages;
         int bits = 32;
         bool mesure = false, json = false, autoDemande = false;
+        double depuis = -1.0;
         double secondesDemo = 8.0;
         juce::StringArray fichiers;
 
@@ -260,6 +277,7 @@ namespace
             else if (a == "--24bits")     bits = 24;
             else if (a == "--mesure")     mesure = true;
             else if (a == "--auto")       autoDemande = true;
+            else if (a == "--depuis")     depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
             else if (a == "--demo")       secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
             else if (a == "--json")       json = true;
             else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
@@ -292,6 +310,9 @@ namespace
         if (autoDemande && fichiers.isEmpty())
             throw ErreurUsage { "--auto attend un fichier" };
 
+        if (depuis >= 0.0 && ! autoDemande)
+            throw ErreurUsage { "--depuis va avec --auto" };
+
         if (fichiers.isEmpty())
         {
             entree = rendu::sonDeDemo (frequence, secondesDemo);
@@ -315,7 +336,11 @@ namespace
 
         if (autoDemande)
         {
-            const auto choisis = auto_ (entree, frequence);
+            // A file has no one to play its loud part before the click: the loudest six seconds
+            // stand for it, unless the user says where to listen.
+            const auto choisis = depuis >= 0.0
+                ? auto_ (entree, frequence, std::min ((int64_t) entree.getNumSamples(), (int64_t) std::llround (depuis * frequence)), {})
+                : auto_ (entree, frequence, rendu::partieLaPlusForte (entree, frequence), ", la partie la plus forte");
 
             if (! choisis.has_value())
                 return 1;
