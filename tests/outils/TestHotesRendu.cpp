@@ -61,3 +61,14 @@ TEST_P (HoteRendu, MemeSortieQueLeRenduHorsLigne)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HoteRendu, ::testing::Values (OSTRAL_VST3, OSTRAL_LV2),
                           [] (const auto& info) { return juce::String (info.param).endsWith ("vst3") ? "VST3" : "LV2"; });
+
+// A session saved by the 1.0.0 build (as JUCE's LV2 hosting keeps it) loads with every value.
+TEST (HoteEtat, SessionLv2Du100)
+{
+    const auto fixture = juce::File (OSTRAL_FIXTURES).getChildFile ("etat-lv2-1.0.0.ttl");
+    const auto e = executer ({ OSTRAL_VALIDE, OSTRAL_LV2, "--etat-charger", fixture.getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+
+    for (const char* ligne : { "Input: 7.3\n", "Ceiling: -2.4\n", "Clip / Limit: 15\n", "Soft: 85\n", "Delta: On\n" })
+        EXPECT_TRUE (e.sortie.contains (ligne)) << ligne << e.sortie;
+}

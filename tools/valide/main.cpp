@@ -1,3 +1,4 @@
+#include "EtatHote.h"
 #include "RenduHote.h"
 #include "Validation.h"
 
@@ -13,6 +14,8 @@
 // the hosted plug-in, latency removed.
 // ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]: the CPU time the plug-in
 // spends on a file, and its output's true peak.
+// ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...: the state a host would save;
+// ostral-valide PATH --etat-charger FILE: restores it and prints every parameter.
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -31,7 +34,7 @@ int main (int argc, char** argv)
     juce::StringPairArray reglages;
     int bloc = 512;
     juce::StringArray rendu;
-    juce::String banc;
+    juce::String banc, etat, fichierEtat;
     const bool liste = args.contains ("--liste");
     args.removeString ("--liste");
 
@@ -53,6 +56,12 @@ int main (int argc, char** argv)
             banc = args[k + 1];
             args.removeRange (k, 2);
         }
+        else if ((args[k] == "--etat-sauver" || args[k] == "--etat-charger") && k + 1 < args.size())
+        {
+            etat = args[k];
+            fichierEtat = args[k + 1];
+            args.removeRange (k, 2);
+        }
         else if (args[k] == "--rendu" && k + 2 < args.size())
         {
             rendu.add (args[k + 1]);
@@ -67,6 +76,8 @@ int main (int argc, char** argv)
                      "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
                      "       ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]\n"
                      "       ostral-valide PATH --liste\n"
+                     "       ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...\n"
+                     "       ostral-valide PATH --etat-charger FILE\n"
                      "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n";
         return 2;
     }
@@ -96,6 +107,16 @@ int main (int argc, char** argv)
             std::cout << param->getName (100) << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
                       << ", default " << param->getText (param->getDefaultValue(), 64) << " " << param->getLabel() << "\n";
         return 0;
+    }
+
+    if (etat.isNotEmpty())
+    {
+        const auto fichier = juce::File::getCurrentWorkingDirectory().getChildFile (fichierEtat);
+        const auto erreur = etat == "--etat-sauver" ? etatHote::sauver (args[0], fichier, reglages)
+                                                    : etatHote::charger (args[0], fichier);
+        if (erreur.isNotEmpty())
+            std::cerr << "ostral-valide: " << erreur << "\n";
+        return erreur.isEmpty() ? 0 : 1;
     }
 
     if (banc.isNotEmpty())
