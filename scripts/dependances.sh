@@ -18,6 +18,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         jalv jackd2 ardour xvfb xauth valgrind
         clang libclang-rt-14-dev
         xsettingsd xdotool imagemagick
+        lv2-dev lilv-utils sordi
     )
 fi
 

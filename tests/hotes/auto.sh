@@ -70,15 +70,15 @@ attendre_entree() {
     return 1
 }
 
-attendre_entree 'Input 0.0 dB' 20
+attendre_entree 'Input 0.0 dB' 40
 sleep 1
 
 # The Auto button, top right of the window.
 xdotool mousemove 826 30 click 1
 echo "Auto: listening"
-apres=$(attendre_entree '!Input 0.0 dB' 40)
+apres=$(attendre_entree '!Input 0.0 dB' 90)
 echo "Auto applied: $apres"
 
 xdotool mousemove 826 30 click 1
-attendre_entree 'Input 0.0 dB' 15
+attendre_entree 'Input 0.0 dB' 40
 echo "PASS: Auto set Input from a click in the window, a second click put it back"

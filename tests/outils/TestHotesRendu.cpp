@@ -69,6 +69,10 @@ TEST (HoteEtat, SessionLv2Du100)
     const auto e = executer ({ OSTRAL_VALIDE, OSTRAL_LV2, "--etat-charger", fixture.getFullPathName() });
     ASSERT_EQ (e.code, 0) << e.sortie;
 
-    for (const char* ligne : { "Input: 7.3\n", "Ceiling: -2.4\n", "Clip / Limit: 15\n", "Soft: 85\n", "Delta: On\n" })
+    for (const char* ligne : { "Input: 7.3\n", "Ceiling: -2.4\n", "Clip / Limit: 15\n", "Soft: 85\n" })
         EXPECT_TRUE (e.sortie.contains (ligne)) << ligne << e.sortie;
+
+    // The description no longer calls the switch a toggled port (parameters have no ports):
+    // the framework's host writes it as a number now.
+    EXPECT_TRUE (e.sortie.contains ("Delta: On\n") || e.sortie.contains ("Delta: 1\n")) << e.sortie;
 }
