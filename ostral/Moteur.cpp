@@ -297,9 +297,11 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
 
 void Moteur::remettreCompteurs() noexcept
 {
+    // The generation moves first: an event counted between the two steps belongs to the new
+    // generation, and its increment, if the zeroing wipes it, only saturates the take-back at 0.
+    generationRemise.fetch_add (1, std::memory_order_acq_rel);
     depassements.exchange (0);
     picsFantomes.exchange (0);
-    remiseDemandee.store (true, std::memory_order_release);
 }
 
 // The inter-sample peak estimate of chunk samples debut .. fin - 1 of one channel: the best of
@@ -329,6 +331,7 @@ void Moteur::compterDepassement (float picSurech, float picEchantillon, float se
 
         evenementActif = true;
         evenementVisible = false;
+        generationEvenement = generationRemise.load (std::memory_order_acquire);
         depassements.fetch_add (1, std::memory_order_relaxed);
         picsFantomes.fetch_add (1, std::memory_order_relaxed);
         maintien = 0;
@@ -352,7 +355,12 @@ void Moteur::compterDepassement (float picSurech, float picEchantillon, float se
     {
         evenementVisible = true;
 
-        // Never below zero, even when a reset raced with this event.
+        // Taken back only from the count this event was added to: a reset since it opened
+        // cleared its increment already.
+        if (generationEvenement != generationRemise.load (std::memory_order_acquire))
+            return;
+
+        // Never below zero: a reset between the generation's step and the zeroing.
         auto n = picsFantomes.load (std::memory_order_relaxed);
 
         while (n > 0 && ! picsFantomes.compare_exchange_weak (n, n - 1, std::memory_order_relaxed))
@@ -429,10 +437,6 @@ void Moteur::ecreter (float* s, int N, int e, bool clipperActif, float T, float 
 void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
                              const Reglages& reglages) noexcept
 {
-    // A reset from another thread forgets the open event: it was cleared with the counts.
-    if (remiseDemandee.exchange (false, std::memory_order_acquire) && evenementActif)
-        evenementVisible = true;
-
     // 1. Settings. The comparisons are written so that a NaN setting takes the safe side.
     const float A = ! (reglages.plafond >= -12.0f) ? 0.251188636f : puissanceDix (std::min (reglages.plafond, 0.0f));
     const float G = ! (reglages.entree >= -24.0f) ? 0.0630957261f : puissanceDix (std::min (reglages.entree, 36.0f));

@@ -35,8 +35,8 @@ public:
     void traiterMorceau (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
                          const Reglages& reglages) noexcept;
 
-    // [any thread] Clears both event counters. An event still open is then neither counted
-    // again nor taken back from the cleared count.
+    // [any thread] Clears both event counters. An event opened before the reset is then neither
+    // counted again nor taken back from the cleared count.
     void remettreCompteurs() noexcept;
 
     // [any thread] Whether preparer has run.
@@ -125,9 +125,10 @@ private:
 
     bool evenementActif = false;     // an overshoot event is open
     bool evenementVisible = false;   // the open event was seen at sample level
+    uint32_t generationEvenement = 0;  // the reset generation the open event was counted in
     int32_t maintien = 0;            // quiet samples in the open event
     int32_t dureeMaintien = 0;       // quiet samples that close an event
-    std::atomic<bool> remiseDemandee { false };   // a counter reset waits for the audio thread
+    std::atomic<uint32_t> generationRemise { 0 };   // resets so far [written by any thread]
 
     // Per-chunk work space, sized by preparer. The histories above are unrolled into these so
     // that the dot products of a whole chunk run together, each still summed tap by tap.

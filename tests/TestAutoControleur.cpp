@@ -317,3 +317,86 @@ TEST (ControleurAuto, VraiCalculDeBoutEnBout)
     EXPECT_GT (lireParametre (p, "entree"), 10.0f);
     EXPECT_TRUE (p.autoReglage.messageAAfficher().startsWith ("Input +")) << p.autoReglage.messageAAfficher();
 }
+
+TEST (ControleurAuto, RepreparationPendantLaCopie)
+{
+    // The host prepares again, at another rate, on its own thread, just as the timer copies a
+    // full capture. The worker either gets the capture as it was heard, at its own rate, or
+    // nothing: listening then starts again. Never a reshaped buffer or a foreign rate.
+    Banc b;
+    std::atomic<double> tauxRecu { 0.0 };
+    std::atomic<float> crete { 0.0f };
+    b.a.calculer = [&] (const juce::AudioBuffer<float>& capture, double t)
+    {
+        tauxRecu = t;
+        crete = capture.getMagnitude (0, 0, capture.getNumSamples());
+        b.framesRecues = capture.getNumSamples();
+        return Resultat { {}, "essai", {} };
+    };
+
+    int calculs = 0, reprises = 0;
+    for (int essai = 0; essai < 16; ++essai)
+    {
+        const double ici = essai % 2 == 0 ? taux : 44100.0;
+        const double ailleurs = essai % 2 == 0 ? 44100.0 : taux;
+        b.p.prepareToPlay (ici, 4800);
+        b.a.demarrer();
+        while (b.a.enEcoute())
+            b.bloc (0.5f);
+
+        // One time in four the preparation surely comes first; otherwise they race.
+        std::thread hote ([&] { b.p.prepareToPlay (ailleurs, 4800); });
+        if (essai % 4 == 3)
+            hote.join();
+        b.a.timerCallback();
+        if (hote.joinable())
+            hote.join();
+
+        if (b.a.etat() == Auto::ecoute)
+        {
+            ++reprises;
+            b.a.annuler();
+            continue;
+        }
+
+        b.attendreResultat();
+        ++calculs;
+        EXPECT_EQ (tauxRecu.load(), ici) << essai;
+        EXPECT_EQ (b.framesRecues, (int) std::ceil (6.0 * ici)) << essai;
+        EXPECT_FLOAT_EQ (crete.load(), 0.5f) << essai;
+        b.a.restaurer();
+    }
+
+    EXPECT_EQ (calculs + reprises, 16);
+    EXPECT_GE (reprises, 4);
+    std::cout << calculs << " copies before the new preparation, " << reprises << " after it\n";
+}
+
+TEST (ControleurAuto, PasDeDepartPendantLeCalcul)
+{
+    Banc b;
+    std::atomic<bool> relache { false };
+    b.a.calculer = [&] (const juce::AudioBuffer<float>& capture, double)
+    {
+        while (! relache)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        b.framesRecues = capture.getNumSamples();
+        return Resultat { {}, "essai", {} };
+    };
+    b.p.prepareToPlay (taux, 4800);
+    b.a.demarrer();
+    while (b.a.enEcoute())
+        b.bloc (0.5f);
+    b.a.timerCallback();
+    ASSERT_EQ (b.a.etat(), Auto::calcul);
+
+    // A start now would overwrite the copy the worker reads: refused.
+    b.a.demarrer();
+    EXPECT_EQ (b.a.etat(), Auto::calcul);
+    EXPECT_FALSE (b.a.enEcoute());
+
+    relache = true;
+    b.attendreResultat();
+    EXPECT_EQ (b.a.etat(), Auto::applique);
+    EXPECT_EQ (b.framesRecues, 6 * 48000);
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace signaux;
 
 namespace
@@ -190,4 +194,51 @@ TEST (Mesures, GainMinusculeLuCommeCentVingtDecibels)
         m.traiterMorceau (c, 1, 512, r);
     EXPECT_NEAR (m.limitDb.load(), 120.0f, 1.0e-3f);
     EXPECT_EQ (m.clipDb.load(), 0.0f);
+}
+
+TEST (Evenements, RemisesDepuisUnAutreFil)
+{
+    // Events that open as ghosts and are seen at sample level later; another thread clears the
+    // counts at random moments, mid-chunk as a click does. Once an event is over it is never
+    // left counted as a ghost, whichever chunk the reset fell in.
+    Banc b;
+    const int motif = 256 + 128 + 1 + 1000;
+    const auto ajouterMotifs = [&b] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            b.fantome (256);
+            b.silence (128);
+            b.impulsion();
+            b.silence (1000);
+        }
+    };
+    ajouterMotifs (1500);
+
+    std::atomic<bool> fin { false };
+    std::thread remises ([&]
+    {
+        juce::Random hasard (5);
+        while (! fin)
+        {
+            b.m.remettreCompteurs();
+            std::this_thread::sleep_for (std::chrono::microseconds (20 + hasard.nextInt (200)));
+        }
+    });
+
+    int faux = 0;
+    b.traiter ([&] (int debut) {
+        // Late in a pattern its event has closed: nothing may be left as a ghost.
+        if (debut % motif > 900 && b.m.picsFantomes.load() != 0)
+            ++faux;
+    });
+    fin = true;
+    remises.join();
+    EXPECT_EQ (faux, 0);
+
+    // And with the clicks over, counting is exact: five events, none a ghost.
+    b.m.remettreCompteurs();
+    ajouterMotifs (5);
+    b.traiter();
+    EXPECT_EQ (b.compteurs(), Paire (5, 0));
 }

@@ -1,7 +1,6 @@
 #include "Auto.h"
 
 #include <cmath>
-#include <system_error>
 
 namespace belvane::autoreglage
 {
@@ -36,6 +35,7 @@ void Auto::formerCapture (double nouvelleFrequence, int canaux)
             tamponCapture.setSize (canaux, nouvelleCapacite);
 
         frequence = nouvelleFrequence;
+        ++forme;
         compte.store (0);
         capacitePubliee.store (nouvelleCapacite);
     }
@@ -76,6 +76,10 @@ void Auto::capturer (const juce::AudioBuffer<float>& bloc) noexcept
 
 void Auto::demarrer()
 {
+    // The worker reads the copy a new run would overwrite.
+    if (etat() == calcul)
+        return;
+
     if (capacite() == 0 || calculer == nullptr)
     {
         echouer (texte ("le plugin n'est pas encore prêt : relance la lecture"));
@@ -86,6 +90,7 @@ void Auto::demarrer()
     {
         const std::lock_guard<std::mutex> garde (verrou);
         message = {};
+        formeDuDepart = forme;
     }
     debut = horloge();
     etatCourant.store (ecoute);
@@ -127,16 +132,25 @@ void Auto::timerCallback()
             return;
 
         captureActive.exchange (false, std::memory_order_acq_rel);
-        const int n = compte.load (std::memory_order_acquire);
+        int n = 0;
+        double taux = 0.0;
 
-        if (n < (int) (2.0 * frequence))
+        if (! copierCapture (n, taux))
+        {
+            // Prepared anew at another rate meanwhile: what was heard is gone; listen again.
+            debut = horloge();
+            captureActive.store (true, std::memory_order_release);
+            return;
+        }
+
+        if (n < (int) (2.0 * taux))
         {
             echouer (texte ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
             return;
         }
 
         etatCourant.store (calcul);
-        lancerCalcul (n);
+        lancerCalcul (taux);
     }
     else if (e == calcul)
     {
@@ -173,25 +187,37 @@ void Auto::timerCallback()
     }
 }
 
-void Auto::lancerCalcul (int n)
+bool Auto::copierCapture (int& n, double& taux)
 {
+    // prepareToPlay may reshape the capture on another thread: count, rate and samples are read
+    // in one locked section, through raw pointers (the audio thread may still touch the
+    // buffer's own bookkeeping).
+    const std::lock_guard<std::mutex> garde (verrou);
+
+    if (forme != formeDuDepart)
     {
-        // prepareToPlay may reshape the capture on another thread: copy it under the lock.
-        const std::lock_guard<std::mutex> garde (verrou);
-        const int canaux = tamponCapture.getNumChannels();
-        const int frames = std::min (n, tamponCapture.getNumSamples());
-
-        if (copieTravail.getNumChannels() != canaux || copieTravail.getNumSamples() != frames)
-            copieTravail.setSize (canaux, frames);
-
-        for (int c = 0; c < canaux; ++c)
-            copieTravail.copyFrom (c, 0, tamponCapture, c, 0, frames);
+        formeDuDepart = forme;
+        compte.store (0);
+        return false;
     }
 
+    n = std::min (compte.load (std::memory_order_acquire), tamponCapture.getNumSamples());
+    taux = frequence;
+    const int canaux = tamponCapture.getNumChannels();
+
+    if (copieTravail.getNumChannels() != canaux || copieTravail.getNumSamples() != n)
+        copieTravail.setSize (canaux, n);
+
+    for (int c = 0; c < canaux; ++c)
+        copieTravail.copyFrom (c, 0, tamponCapture.getReadPointer (c), n);
+
+    return true;
+}
+
+void Auto::lancerCalcul (double taux)
+{
     if (travailleur.joinable())
         travailleur.join();
-
-    const double taux = frequence;
 
     try
     {
@@ -214,7 +240,7 @@ void Auto::lancerCalcul (int n)
             fini.exchange (true, std::memory_order_acq_rel);
         });
     }
-    catch (const std::system_error&)
+    catch (...)
     {
         // No thread for the computation: the run fails instead of computing forever.
         echouer (texte ("le calcul a échoué"));

@@ -39,7 +39,7 @@ public:
     // or allocates.
     void capturer (const juce::AudioBuffer<float>& bloc) noexcept;
 
-    // [message thread] What the Auto button does.
+    // [message thread] What the Auto button does. A start while a computation runs is refused.
     void pointerVers (juce::AudioProcessorValueTreeState* arbre) noexcept { parametres = arbre; }
     void demarrer();
     void annuler();
@@ -62,12 +62,18 @@ public:
     bool enEcoute() const noexcept { return captureActive.load (std::memory_order_relaxed); }
 
 private:
-    void lancerCalcul (int n);
+    // [message thread] The capture's count and rate, and a copy of what it holds, taken
+    // together under the lock. False when a preparation reshaped the capture since the run
+    // started: listening then starts again.
+    bool copierCapture (int& n, double& taux);
+    void lancerCalcul (double taux);
 
     mutable std::mutex verrou;                    // the message to show, the capture's shape
     juce::AudioBuffer<float> tamponCapture;       // written by the audio thread while listening
     juce::AudioBuffer<float> copieTravail;        // what the worker computes on
-    double frequence = 0.0;                       // rate the capture was shaped for
+    double frequence = 0.0;                       // rate the capture was shaped for [under verrou]
+    int forme = 0;                                // reshapes of the capture so far [under verrou]
+    int formeDuDepart = 0;                        // `forme` when this run started [under verrou]
     double debut = 0.0;                           // start of listening, ms
     std::atomic<int> compte { 0 };               // frames captured
     std::atomic<int> capacitePubliee { 0 };      // the capture's length, for other threads
