@@ -16,7 +16,9 @@ int main (int argc, char** argv)
 
     // Each test process looks for the companion on ports of its own, so that tests running side
     // by side never meet each other's instances.
-    const auto base = 20000 + (int) (::getpid() % 6000) * 6;
+    // Below the ephemeral range (32768 on), where another process's outgoing connection could
+    // hold one of them.
+    const auto base = 20000 + (int) (::getpid() % 2000) * 6;
     ::setenv ("BELVANE_PORT_ESSAI", std::to_string (base).c_str(), 0);
 
     // Parameters and value trees expect the framework's message manager to exist.
