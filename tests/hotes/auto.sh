@@ -36,8 +36,8 @@ jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 1024 > "$trav
 pids+=($!)
 for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
 
-# The link on ports of this run's own.
-export BELVANE_PORT_ESSAI=$(( 30000 + ($$ % 4000) * 6 ))
+# The link on ports of this run's own, apart from those of the unit tests (20000 to 31999).
+export BELVANE_PORT_ESSAI=$(( 12000 + ($$ % 1000) * 6 ))
 
 # One beat a second lasting nearly the whole second: an almost steady tone.
 jack_metro -n ton -b 60 -f 220 -A 0.3 -D 990 -a 1 -d 1 > "$travail/ton.log" 2>&1 &
