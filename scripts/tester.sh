@@ -17,9 +17,26 @@ dossier="$construction-fuzz"
 cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$dossier" --parallel "$(nproc)" --target fuzz_liaison
-mkdir -p "$dossier/corpus"
+mkdir -p "$dossier/corpus" "$dossier/graines"
+
+# Seeds: well-formed frames of each kind the link reads, one cut short, one nested deep.
+graine() {  # graine NAME PAYLOAD [ANNOUNCED LENGTH]
+    local n=${3:-${#2}}
+    {
+        printf 'VLEB'
+        printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8 & 255)))\\x00\\x00"
+        printf '%s' "$2"
+    } > "$dossier/graines/$1"
+}
+graine regler-brut '{"type":"regler","parametre":"entree","brut":6.5}'
+graine regler-valeur '{"type":"regler","parametre":"plafond","valeur":0.5}'
+graine bienvenue '{"type":"bienvenue"}'
+graine autre "{\"type\":\"autre\",\"liste\":[1,[2,{\"a\":'b'}]],\"texte\":\"\\u00e9\\\"[\"}"
+graine tronquee '{"type":"regler"' 100
+graine profonde "$(printf '%.0s[' $(seq 40))"
+
 "$dossier/tests/fuzz/fuzz_liaison" -max_total_time="${OSTRAL_DUREE_FUZZ:-60}" -max_len=16384 -timeout=10 \
-    -print_final_stats=1 "$dossier/corpus" "$racine/tests/fuzz/graines"
+    -print_final_stats=1 "$dossier/corpus" "$dossier/graines"
 
 # The libraries and their unit tests again, under ThreadSanitizer, then under AddressSanitizer
 # with UndefinedBehaviorSanitizer: any report fails the run.

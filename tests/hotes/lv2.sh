@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The LV2 bundle as LV2's own tools see it: its description validates against the installed LV2
-# specification with no error, and a simple host that neither bounds its blocks nor passes
+# The LV2 bundle as LV2's own tools see it: its description validates against the LV2 vocabularies
+# installed on the machine with no error, and a simple host that neither bounds its blocks nor passes
 # options (lv2bench) loads and runs it, in blocks longer than the wrapper prepares for, cleanly
 # under memcheck.
 # Usage: lv2.sh LV2_BUNDLE_DIR URI

@@ -77,3 +77,21 @@ std::unique_ptr<juce::AudioPluginInstance> Chargeur::charger (const juce::String
 
     return formats.createPluginInstance (*types[0], frequence, tailleBloc, erreur);
 }
+
+juce::String reglerParNom (juce::AudioPluginInstance& p, const juce::StringPairArray& reglages)
+{
+    for (const auto& nom : reglages.getAllKeys())
+    {
+        juce::AudioProcessorParameter* param = nullptr;
+        for (auto* candidat : p.getParameters())
+            if (candidat->getName (100) == nom)
+                param = candidat;
+
+        if (param == nullptr)
+            return "no parameter " + nom;
+
+        param->setValueNotifyingHost (param->getValueForText (reglages[nom]));
+    }
+
+    return {};
+}

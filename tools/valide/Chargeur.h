@@ -25,3 +25,7 @@ private:
     juce::VST3PluginFormat* vst3 = nullptr;
     juce::LV2PluginFormat* lv2 = nullptr;
 };
+
+// Sets each parameter named in `reglages` (name = value as the plug-in's own text, e.g.
+// "Input=6") as a host would. An error naming the first unknown parameter, or empty.
+juce::String reglerParNom (juce::AudioPluginInstance& p, const juce::StringPairArray& reglages);

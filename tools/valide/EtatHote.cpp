@@ -40,18 +40,8 @@ juce::String sauver (const juce::String& cible, const juce::File& fichier, const
     if (p == nullptr)
         return erreur;
 
-    for (const auto& nom : reglages.getAllKeys())
-    {
-        juce::AudioProcessorParameter* param = nullptr;
-        for (auto* candidat : p->getParameters())
-            if (candidat->getName (100) == nom)
-                param = candidat;
-
-        if (param == nullptr)
-            return "no parameter " + nom;
-
-        param->setValueNotifyingHost (param->getValueForText (reglages[nom]));
-    }
+    if (auto e = reglerParNom (*p, reglages); e.isNotEmpty())
+        return e;
 
     unBloc (*p);
     juce::MemoryBlock etat;

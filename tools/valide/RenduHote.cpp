@@ -59,18 +59,8 @@ namespace
         p->prepareToPlay (r.frequence, tailleBloc);
 
         // Settings after preparing: an LV2 host may build a new instance when it prepares.
-        for (const auto& nom : reglages.getAllKeys())
-        {
-            juce::AudioProcessorParameter* param = nullptr;
-            for (auto* candidat : p->getParameters())
-                if (candidat->getName (100) == nom)
-                    param = candidat;
-
-            if (param == nullptr)
-                return "no parameter " + nom;
-
-            param->setValueNotifyingHost (param->getValueForText (reglages[nom]));
-        }
+        if (auto e = reglerParNom (*p, reglages); e.isNotEmpty())
+            return e;
 
         juce::AudioBuffer<float> bloc (std::max (canaux, p->getTotalNumOutputChannels()), tailleBloc);
         juce::MidiBuffer midi;
