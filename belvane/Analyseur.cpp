@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <system_error>
 #include <limits>
 #include <numeric>
 
@@ -96,9 +98,10 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
         f[1] = etage2;
     }
 
-    B = (int64_t) std::floor (400.0 * r / 1000.0 + 0.5);
-    H = (int64_t) std::floor (0.25 * (double) B + 0.5);
-    R = (int64_t) std::floor (3000.0 * r / 1000.0 + 0.5);
+    // At least one sample each: a rate of a few hertz must not make the hop zero.
+    B = std::max<int64_t> (1, (int64_t) std::floor (400.0 * r / 1000.0 + 0.5));
+    H = std::max<int64_t> (1, (int64_t) std::floor (0.25 * (double) B + 0.5));
+    R = std::max<int64_t> (B, (int64_t) std::floor (3000.0 * r / 1000.0 + 0.5));
 
     for (auto& a : anneaux)
         a.assign ((size_t) R, 0.0f);
@@ -106,79 +109,141 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
     ecriture = 0;
     listeBlocs.clear();
     listeBlocs.reserve (40000);
-    echantillons = 0;
+    avantBloc = B;
+
+    // A piece's weighted samples and the block that ends last in it fit in the ring.
+    const double versEntree = reechantillonnage ? (double) reechantillonneurs[0].facteurBas() / reechantillonneurs[0].facteurHaut() : 1.0;
+    morceauMax = (int) std::clamp ((double) (R - B - 2) * versEntree, 1.0, 1.0e6);
 }
 
 void Analyseur::ajouter (const float* canal0, const float* canal1, int n)
 {
-    if (! reechantillonnage)
+    const float* entrees[2] = { canal0, canal1 != nullptr ? canal1 : canal0 };
+
+    // In pieces the rings hold whole: each channel is weighted over the piece, on a thread of
+    // its own when there is enough to do, and the blocks that end in it are taken afterwards.
+    for (int fait = 0; fait < n; fait += morceauMax)
     {
-        ajouterInterne (canal0, canal1, n);
-        return;
+        const int m = std::min (morceauMax, n - fait);
+        int ponderes = 0;
+        const auto canal = [&] (int c)
+        {
+            const int k = ponderer (c, entrees[c] + fait, m);
+
+            if (c == 0)
+                ponderes = k;
+        };
+
+        if (canaux == 2 && m >= 4096)
+        {
+            std::future<void> second;
+
+            try
+            {
+                second = std::async (std::launch::async, canal, 1);
+            }
+            catch (const std::system_error&)
+            {
+                canal (1);
+            }
+
+            canal (0);
+
+            if (second.valid())
+                second.get();
+        }
+        else
+        {
+            for (int c = 0; c < canaux; ++c)
+                canal (c);
+        }
+
+        avancer (ponderes);
     }
-
-    reechantillonne0.clear();
-    reechantillonne1.clear();
-    reechantillonneurs[0].traiter (canal0, n, reechantillonne0);
-
-    const bool deux = canaux == 2 && canal1 != nullptr;
-    if (deux)
-        reechantillonneurs[1].traiter (canal1, n, reechantillonne1);
-
-    ajouterInterne (reechantillonne0.data(), deux ? reechantillonne1.data() : nullptr, (int) reechantillonne0.size());
 }
 
-void Analyseur::ajouterInterne (const float* canal0, const float* canal1, int n)
+void Analyseur::avancer (int n)
 {
-    const float* entrees[2] = { canal0, canal1 != nullptr ? canal1 : canal0 };
+    for (int i = 0; i < n;)
+    {
+        // Up to the end of the next block, or of what was weighted.
+        const int run = (int) std::min<int64_t> (n - i, avantBloc);
+        ecriture = (ecriture + run) % R;
+        avantBloc -= run;
+        i += run;
+
+        if (avantBloc == 0)
+        {
+            avantBloc = H;
+            listeBlocs.push_back (carreMoyen());
+        }
+    }
+}
+
+int Analyseur::ponderer (int c, const float* entree, int n)
+{
+    const float* x = entree;
+
+    if (reechantillonnage)
+    {
+        reechantillonnes[c].clear();
+        reechantillonneurs[c].traiter (entree, n, reechantillonnes[c]);
+        x = reechantillonnes[c].data();
+        n = (int) reechantillonnes[c].size();
+    }
+
+    // The filters' state in locals: through memory, every sample would wait for the last one's
+    // store.
+    Biquad etage1 = filtres[c][0], etage2 = filtres[c][1];
+    float* anneau = anneaux[c].data();
+    int64_t position = ecriture;
 
     for (int i = 0; i < n; ++i)
     {
-        for (int c = 0; c < canaux; ++c)
-        {
-            // Stage 1 keeps its own output in double; stage 2 sees it rounded to float.
-            const float x1 = (float) filtrer (filtres[c][0], (double) entrees[c][i]);
-            anneaux[c][(size_t) ecriture] = (float) filtrer (filtres[c][1], (double) x1);
-        }
-
-        ecriture = ecriture + 1 == R ? 0 : ecriture + 1;
-        ++echantillons;
-
-        if (echantillons >= B && (echantillons - B) % H == 0)
-        {
-            const int64_t debut = ((ecriture - B) % R + R) % R;
-            double bloc = 0.0;
-
-            for (int c = 0; c < canaux; ++c)
-            {
-                const float* a = anneaux[c].data();
-                // Four partial sums: the block is long and each square is exact in double.
-                double s[4] = {};
-                int64_t j = 0, pos = debut;
-
-                while (j < B)
-                {
-                    const int64_t run = std::min (B - j, R - pos);
-                    const float* p = a + pos;
-                    int64_t t = 0;
-
-                    for (; t + 4 <= run; t += 4)
-                        for (int q = 0; q < 4; ++q)
-                            s[q] += (double) p[t + q] * (double) p[t + q];
-
-                    for (; t < run; ++t)
-                        s[0] += (double) p[t] * (double) p[t];
-
-                    j += run;
-                    pos = 0;
-                }
-
-                bloc += (s[0] + s[1] + s[2] + s[3]) / (double) B;
-            }
-
-            listeBlocs.push_back (bloc);
-        }
+        // Stage 1 keeps its own output in double; stage 2 sees it rounded to float.
+        const float x1 = (float) filtrer (etage1, (double) x[i]);
+        anneau[position] = (float) filtrer (etage2, (double) x1);
+        position = position + 1 == R ? 0 : position + 1;
     }
+
+    filtres[c][0] = etage1;
+    filtres[c][1] = etage2;
+    return n;
+}
+
+double Analyseur::carreMoyen() const noexcept
+{
+    const int64_t debut = ((ecriture - B) % R + R) % R;
+    double bloc = 0.0;
+
+    for (int c = 0; c < canaux; ++c)
+    {
+        const float* a = anneaux[c].data();
+        // Four partial sums: the block is long and each square is exact in double.
+        double s[4] = {};
+        int64_t j = 0, pos = debut;
+
+        while (j < B)
+        {
+            const int64_t run = std::min (B - j, R - pos);
+            const float* p = a + pos;
+            int64_t t = 0;
+
+            for (; t + 4 <= run; t += 4)
+                for (int q = 0; q < 4; ++q)
+                    s[q] += (double) p[t + q] * (double) p[t + q];
+
+            for (; t < run; ++t)
+                s[0] += (double) p[t] * (double) p[t];
+
+            j += run;
+            pos = 0;
+        }
+
+        bloc += (s[0] + s[1] + s[2] + s[3]) / (double) B;
+    }
+
+    return bloc;
 }
 
 double Analyseur::gating (const std::vector<double>& blocs, double porteRelative)

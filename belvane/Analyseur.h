@@ -20,11 +20,9 @@ public:
     void preparer (double frequence, int canaux);
 
     // Feeds n samples; canal1 may be null (then channel 0 stands for both in a two-channel
-    // analyser).
+    // analyser). The second channel may be weighted on a helper thread that ends before this
+    // returns. The result is the same however the input is cut between calls.
     void ajouter (const float* canal0, const float* canal1, int n);
-
-    // The per-sample step, at the analysis rate.
-    void ajouterInterne (const float* canal0, const float* canal1, int n);
 
     // Mean squares of every 400 ms block, in order.
     const std::vector<double>& blocs() const noexcept { return listeBlocs; }
@@ -50,7 +48,7 @@ private:
     double frequenceEntree = 48000.0;
     bool reechantillonnage = false;
     Reechantillonneur reechantillonneurs[2];
-    std::vector<float> reechantillonne0, reechantillonne1;
+    std::vector<float> reechantillonnes[2];
 
     double r = 48000.0;     // analysis rate
     int canaux = 1;
@@ -59,7 +57,19 @@ private:
     std::vector<float> anneaux[2];  // K-weighted samples, the last R
     int64_t ecriture = 0;            // shared write index in the rings
     std::vector<double> listeBlocs;
-    int64_t echantillons = 0;        // samples per channel through the per-sample step
+    int64_t avantBloc = 0;           // samples until the next block ends: B first, then H
+
+    int morceauMax = 1;              // input samples per piece
+
+    // Resamples and K-weights n input samples of channel c into its ring from `ecriture` on;
+    // returns how many it wrote.
+    int ponderer (int c, const float* entree, int n);
+
+    // Moves the write index on by n weighted samples, taking the blocks that end on the way.
+    void avancer (int n);
+
+    // The mean square over both channels of the block that ends at `ecriture`.
+    double carreMoyen() const noexcept;
 };
 
 } // namespace belvane

@@ -1,7 +1,10 @@
 #include "Reechantillonneur.h"
 
+#include "Versions.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace belvane
 {
@@ -49,6 +52,69 @@ namespace
         }
     }
 
+    typedef double v4d __attribute__ ((vector_size (32)));
+    typedef long long v4l __attribute__ ((vector_size (32)));
+
+    // Four consecutive outputs in the lanes of one vector. Lane l's window starts at w + l, or
+    // at d + l where `masque` is set: within four outputs, the windows' steps differ from one
+    // input for at most one other value.
+    struct Lot
+    {
+        const double* w;
+        const double* d;
+        const double* c;   // the lanes' coefficients, tap by tap
+        v4l masque;
+        float* sortie;
+    };
+
+    template <typename V>
+    inline __attribute__ ((always_inline)) V charger (const double* p) noexcept
+    {
+        V v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    template <int nombre>
+    inline __attribute__ ((always_inline)) void ecrire (const Lot* lots, const v4d* y) noexcept
+    {
+        for (int q = 0; q < nombre; ++q)
+            for (int l = 0; l < 4; ++l)
+                lots[q].sortie[l] = (float) y[q][l];
+    }
+}
+
+// Each output's sum still runs tap by tap from tap 0 in double, as the plain definition, so
+// the floats are the same to the bit; several lots in flight hide the additions' latency.
+BELVANE_VERSIONS
+static void huitLotsSimples (const Lot* lots) noexcept
+{
+    v4d y[8] = {};
+
+    for (int k = 0; k < Reechantillonneur::tapsParPhase; ++k)
+        for (int q = 0; q < 8; ++q)
+            y[q] += charger<v4d> (lots[q].c + 4 * k) * charger<v4d> (lots[q].w + k);
+
+    ecrire<8> (lots, y);
+}
+
+BELVANE_VERSIONS
+static void quatreLotsDecales (const Lot* lots) noexcept
+{
+    v4d y[4] = {};
+
+    for (int k = 0; k < Reechantillonneur::tapsParPhase; ++k)
+        for (int q = 0; q < 4; ++q)
+        {
+            const v4d w = lots[q].masque ? charger<v4d> (lots[q].d + k) : charger<v4d> (lots[q].w + k);
+            y[q] += charger<v4d> (lots[q].c + 4 * k) * w;
+        }
+
+    ecrire<4> (lots, y);
+}
+
+namespace
+{
     // Modified Bessel function of order 0, by its power series (at most 79 terms).
     double besselI0 (double x)
     {
@@ -106,6 +172,17 @@ void Reechantillonneur::preparer (int haut, int bas, int)
     }
 
     coefficientsDoubles.assign (coefficients.begin(), coefficients.end());
+
+    // For four outputs from output n on, their 64 taps in lanes, tap-major, at n mod L: a lot's
+    // coefficients are read in one sequential run.
+    coefficientsParLot.assign ((size_t) (L * tapsParPhase * 4), 0.0);
+
+    for (int n = 0; n < L; ++n)
+        for (int k = 0; k < tapsParPhase; ++k)
+            for (int l = 0; l < 4; ++l)
+                coefficientsParLot[(size_t) ((n * tapsParPhase + k) * 4 + l)]
+                    = coefficientsDoubles[(size_t) ((n + l) % L * M % L * tapsParPhase + k)];
+
     historique.assign (2 * tapsParPhase, 0.0f);
     position = 0;
     consommes = 0;
@@ -153,8 +230,7 @@ void Reechantillonneur::traiter (const float* entree, int n, std::vector<float>&
 
     const size_t premier = sortie.size();
     sortie.resize (premier + (size_t) nouveaux);
-    sommesParLots (coefficientsDoubles.data(), lineaire.data(), finFenetre.data(), phases.data(), nouveaux,
-                   sortie.data() + premier);
+    sommer (nouveaux, produits - nouveaux, sortie.data() + premier);
 
     // The history keeps the last 64 samples, each written twice.
     for (int i = std::max (0, n - tapsParPhase); i < n; ++i)
@@ -165,6 +241,84 @@ void Reechantillonneur::traiter (const float* entree, int n, std::vector<float>&
     }
 
     consommes += n;
+}
+
+void Reechantillonneur::sommer (int nombre, int64_t premiereSortie, float* sortie) const noexcept
+{
+    const int* fins = finFenetre.data();
+    const int taille = (int) lineaire.size();
+    const int colonne = (int) (premiereSortie % L);
+
+    // Sums of one lot the plain way, for lots no vector kernel takes.
+    const auto unParUn = [&] (int o, int n)
+    {
+        sommesParLots (coefficientsDoubles.data(), lineaire.data(), fins + o, phases.data() + o, n, sortie + o);
+    };
+
+    Lot simples[8], decales[4];
+    int nombreSimples = 0, nombreDecales = 0;
+    int o = 0;
+
+    for (; o + 4 <= nombre; o += 4)
+    {
+        const int* f = fins + o;
+        int ecart = 0;
+        v4l masque {};
+        bool vectoriel = true;
+
+        for (int l = 1; l < 4; ++l)
+        {
+            const int e = f[l] - f[0] - l;
+
+            if (e != 0 && ecart != 0 && e != ecart)
+                vectoriel = false;
+            else if (e != 0)
+            {
+                ecart = e;
+                masque[l] = -1;
+            }
+        }
+
+        // Every lane's loads stay inside the window array.
+        if (! vectoriel || f[0] + std::min (ecart, 0) < 0 || f[0] + 3 + std::max (ecart, 0) + tapsParPhase > taille)
+        {
+            unParUn (o, 4);
+            continue;
+        }
+
+        const Lot lot { lineaire.data() + f[0], lineaire.data() + f[0] + ecart,
+                        coefficientsParLot.data() + (size_t) ((colonne + o) % L * tapsParPhase * 4), masque, sortie + o };
+
+        if (ecart == 0)
+        {
+            simples[nombreSimples++] = lot;
+
+            if (nombreSimples == 8)
+            {
+                huitLotsSimples (simples);
+                nombreSimples = 0;
+            }
+        }
+        else
+        {
+            decales[nombreDecales++] = lot;
+
+            if (nombreDecales == 4)
+            {
+                quatreLotsDecales (decales);
+                nombreDecales = 0;
+            }
+        }
+    }
+
+    // What no full kernel took.
+    for (int q = 0; q < nombreSimples; ++q)
+        unParUn ((int) (simples[q].sortie - sortie), 4);
+
+    for (int q = 0; q < nombreDecales; ++q)
+        unParUn ((int) (decales[q].sortie - sortie), 4);
+
+    unParUn (o, nombre - o);
 }
 
 } // namespace belvane

@@ -21,6 +21,9 @@ public:
     // Consumes n input samples and appends every output that became computable.
     void traiter (const float* entree, int n, std::vector<float>& sortie);
 
+    // Coefficient k of phase j at [j · 64 + k], the oldest sample's first.
+    const std::vector<float>& coefficientsDesPhases() const noexcept { return coefficients; }
+
     int facteurHaut() const noexcept { return L; }
     int facteurBas() const noexcept { return M; }
 
@@ -30,6 +33,7 @@ private:
     int L = 1, M = 1;
     std::vector<float> coefficients;   // L phases of 64 taps, phase-major, oldest sample first
     std::vector<double> coefficientsDoubles;   // the same values, widened once
+    std::vector<double> coefficientsParLot;    // the same for four outputs from each n mod L
     std::vector<float> historique;     // every sample twice, so the last 64 are contiguous
     int position = 0;                  // write position in the first half of historique
     int64_t consommes = 0;             // input samples written so far
@@ -39,6 +43,10 @@ private:
     // for each output the input it waits for and its phase.
     std::vector<double> lineaire;
     std::vector<int> finFenetre, phases;
+
+    // The outputs of one call, from its windows and phases, vector lanes where the windows'
+    // steps allow.
+    void sommer (int nombre, int64_t premiereSortie, float* sortie) const noexcept;
 };
 
 } // namespace belvane

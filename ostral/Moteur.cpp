@@ -1,7 +1,7 @@
 #include "Moteur.h"
 
 #include "ProduitsScalaires.h"
-#include "Versions.h"
+#include "belvane/Versions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +49,7 @@ namespace
 
     // Folds each group of `facteur` oversampled magnitudes into the peak of its base-rate sample
     // (`pics`, over the channels) and of this channel (`groupes`); returns the run's largest.
-    OSTRAL_VERSIONS
+    BELVANE_VERSIONS
     float picsParGroupe (const float* s, int n, int facteur, float* pics, float* groupes) noexcept
     {
         float plusGrand = 0.0f;
@@ -127,7 +127,7 @@ namespace
     // The soft clipper with steady settings, over the groups of `facteur` samples whose peak
     // reaches the knee, a group at a time in one vector. Returns the largest magnitude that
     // reached the knee (0 if none).
-    OSTRAL_VERSIONS
+    BELVANE_VERSIONS
     float ecreterStable (float* s, int n, int facteur, const float* groupes, float T, float W) noexcept
     {
         if (facteur == 8)

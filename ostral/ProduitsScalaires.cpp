@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Versions.h"
+#include "belvane/Versions.h"
 
 namespace ostral::produits
 {
@@ -46,7 +46,7 @@ namespace
         }
     }
 
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     __attribute__ ((target ("avx512f")))
     void uneLigne512 (const float* ligne, const float* x, float* y, int m) noexcept
     {
@@ -55,10 +55,10 @@ namespace
    #endif
 }
 
-OSTRAL_VERSIONS
+BELVANE_VERSIONS
 void uneLigne (const float* ligne, const float* x, float* y, int m) noexcept
 {
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     static const bool avx512 = __builtin_cpu_supports ("avx512f");
 
     if (avx512)
@@ -106,7 +106,7 @@ namespace
         }
     }
 
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     __attribute__ ((target ("avx512f")))
     void huitLignes512 (const float* coefs, const float* x, float* y, int pas, int m) noexcept
     {
@@ -115,10 +115,10 @@ namespace
    #endif
 }
 
-OSTRAL_VERSIONS
+BELVANE_VERSIONS
 void huitLignes (const float* coefs, const float* x, float* y, int pas, int m) noexcept
 {
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     static const bool avx512 = __builtin_cpu_supports ("avx512f");
 
     if (avx512)
@@ -128,7 +128,7 @@ void huitLignes (const float* coefs, const float* x, float* y, int pas, int m) n
     huitLignesPar<v8> (coefs, x, y, pas, m);
 }
 
-OSTRAL_VERSIONS
+BELVANE_VERSIONS
 void meilleureLigne (const float* y, int pas, float* meilleur, int32_t* phase, int m) noexcept
 {
     for (int i = 0; i < m; ++i)
@@ -191,7 +191,7 @@ namespace
     typedef int32_t i8 __attribute__ ((vector_size (32)));
     typedef int32_t i16 __attribute__ ((vector_size (64)));
 
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     __attribute__ ((target ("avx512f")))
     void lignesVoisines512 (const float* coefs, const float* x, const int32_t* phase, float* apres, float* avant, int m) noexcept
     {
@@ -200,10 +200,10 @@ namespace
    #endif
 }
 
-OSTRAL_VERSIONS
+BELVANE_VERSIONS
 void lignesVoisines (const float* coefs, const float* x, const int32_t* phase, float* apres, float* avant, int m) noexcept
 {
-   #if OSTRAL_AVX512
+   #if BELVANE_AVX512
     static const bool avx512 = __builtin_cpu_supports ("avx512f");
 
     if (avx512)

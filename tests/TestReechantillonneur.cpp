@@ -90,6 +90,56 @@ TEST (Reechantillonneur, EnPlusieursFoisCommeEnUne)
     }
 }
 
+// Output n by the definition: the 64 inputs ending 32 past its time, in a window padded with
+// the zeros before the first input, times its phase's coefficients, summed in double in tap
+// order, rounded once.
+TEST (Reechantillonneur, CommeLaDefinitionAuBitPres)
+{
+    std::mt19937 hasard (11);
+    std::uniform_real_distribution<float> valeur (-1.0f, 1.0f);
+    std::vector<float> x (20000);
+    for (auto& v : x)
+        v = valeur (hasard);
+
+    // Steps between windows of 0 or 1 (up), 1 or 2 (down), several kinds within four outputs
+    // (3/2, 3/4), and the rates the analyser meets.
+    const Rapport cas[] = { { 160, 147 }, { 147, 160 }, { 3, 2 }, { 2, 3 }, { 3, 4 }, { 4, 3 }, { 1, 2 }, { 441, 1024 } };
+
+    for (const auto& rp : cas)
+    {
+        SCOPED_TRACE (std::to_string (rp.L) + "/" + std::to_string (rp.M));
+        Reechantillonneur r;
+        r.preparer (rp.L, rp.M);
+        const auto& h = r.coefficientsDesPhases();
+
+        // In irregular pieces, as the analyser feeds it.
+        std::vector<float> y;
+        std::uniform_int_distribution<int> taille (1, 5000);
+        for (size_t debut = 0; debut < x.size();)
+        {
+            const int n = std::min (taille (hasard), (int) (x.size() - debut));
+            r.traiter (x.data() + debut, n, y);
+            debut += (size_t) n;
+        }
+
+        ASSERT_GT (y.size(), 1000u);
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            const int64_t fin = (int64_t) n * rp.M / rp.L + 32;   // newest input of the window
+            const int phase = (int) ((int64_t) n * rp.M % rp.L);
+            double somme = 0.0;
+
+            for (int k = 0; k < 64; ++k)
+            {
+                const int64_t i = fin - 63 + k;
+                somme += (double) h[(size_t) (phase * 64 + k)] * (i < 0 ? 0.0 : (double) x[(size_t) i]);
+            }
+
+            ASSERT_EQ (y[n], (float) somme) << "output " << n;
+        }
+    }
+}
+
 TEST (Reechantillonneur, SinusDansLaBandePassante)
 {
     // 1 kHz from 44.1 to 48 kHz, and 3 kHz from 96 down to 48 kHz: same amplitude, same

@@ -152,3 +152,52 @@ TEST (Sonie, BornesDesPortes)
     }
     GTEST_SKIP() << "no block lands exactly on the relative gate in double";
 }
+
+// However the input is cut, the blocks are the same to the bit: a file measured piece by piece
+// gives the loudness of the whole buffer. Pieces from one sample to longer than the rings,
+// through the resampled and the direct path, one and two channels.
+TEST (Sonie, EnMorceauxCommeEnUneFois)
+{
+    struct Cas { double taux; int canaux; };
+    const Cas cas[] = { { 44100.0, 2 }, { 44100.0, 1 }, { 48000.0, 2 }, { 96000.0, 2 }, { 32000.0, 2 } };
+    const int tailles[] = { 1, 3, 100, 4095, 4096, 65536, 200000, 17 };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (std::to_string (c.taux) + " Hz, " + std::to_string (c.canaux) + " canaux");
+        const auto audio = sonie::bruit (c.taux, c.canaux, 12.0, 0.3f, 5);
+        const float* droite = c.canaux > 1 ? audio.getReadPointer (1) : nullptr;
+
+        Analyseur entier;
+        entier.preparer (c.taux, c.canaux);
+        entier.ajouter (audio.getReadPointer (0), droite, audio.getNumSamples());
+
+        Analyseur morceaux;
+        morceaux.preparer (c.taux, c.canaux);
+        int debut = 0;
+        for (int i = 0; debut < audio.getNumSamples(); ++i)
+        {
+            const int n = std::min (tailles[i % 8], audio.getNumSamples() - debut);
+            morceaux.ajouter (audio.getReadPointer (0) + debut, droite != nullptr ? droite + debut : nullptr, n);
+            debut += n;
+        }
+
+        ASSERT_GT (entier.blocs().size(), 100u);
+        EXPECT_EQ (morceaux.blocs(), entier.blocs());
+    }
+}
+
+// A header may claim any rate: a few hertz must give one block per sample, not a division by
+// zero.
+TEST (Sonie, FrequenceDeQuelquesHertz)
+{
+    for (double taux : { 2.0, 0.5 })
+    {
+        SCOPED_TRACE (taux);
+        const auto audio = sonie::genere (taux, 2, 100.0 / taux, [] (int, int k) { return k % 2 == 0 ? 0.5f : -0.5f; });
+        Analyseur a;
+        a.preparer (taux, 2);
+        a.ajouter (audio.getReadPointer (0), audio.getReadPointer (1), audio.getNumSamples());
+        EXPECT_EQ (a.blocs().size(), 100u);
+    }
+}

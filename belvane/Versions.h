@@ -5,9 +5,9 @@
 // Not under the sanitizers: the loader calls the version resolvers before their runtime exists.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define OSTRAL_VERSIONS __attribute__ ((target_clones ("avx2", "default")))
- #define OSTRAL_AVX512 1
+ #define BELVANE_VERSIONS __attribute__ ((target_clones ("avx2", "default")))
+ #define BELVANE_AVX512 1
 #else
- #define OSTRAL_VERSIONS
- #define OSTRAL_AVX512 0
+ #define BELVANE_VERSIONS
+ #define BELVANE_AVX512 0
 #endif
