@@ -21,6 +21,12 @@ Mesure mesurer (const juce::AudioBuffer<float>& audio, double frequence)
     analyseur.ajouter (audio.getReadPointer (0), audio.getNumChannels() >= 2 ? audio.getReadPointer (1) : nullptr,
                        audio.getNumSamples());
 
+    return mesurer (analyseur);
+}
+
+Mesure mesurer (const Analyseur& analyseur)
+{
+    Mesure m;
     m.integree = Analyseur::gating (analyseur.blocs(), -10.0);
     m.valide = std::isfinite (m.integree) && ! analyseur.blocs().empty();
     return m;

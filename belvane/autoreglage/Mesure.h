@@ -2,6 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace belvane
+{
+class Analyseur;
+}
+
 namespace belvane::autoreglage
 {
 
@@ -14,5 +19,8 @@ struct Mesure
 
 // [worker thread] Measures the first two channels of `audio` at `frequence` (0 or less: 48000).
 Mesure mesurer (const juce::AudioBuffer<float>& audio, double frequence);
+
+// The measurement of everything a prepared analyser has been fed, whole or piece by piece.
+Mesure mesurer (const Analyseur& analyseur);
 
 } // namespace belvane::autoreglage

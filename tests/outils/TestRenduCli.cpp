@@ -4,6 +4,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -153,6 +154,44 @@ TEST (RenduCli, Erreurs)
     juce::Array<juce::File> restes;
     d.dossier.findChildFiles (restes, juce::File::findFiles, false, ".*");
     EXPECT_TRUE (restes.isEmpty()) << restes[0].getFullPathName();
+}
+
+// A header may claim any rate: each mode says which rates it takes and ends with status 1.
+TEST (RenduCli, FrequencesRefusees)
+{
+    DossierTemporaire d;
+
+    // The reader itself refuses a header of 0 Hz.
+    struct Cas { uint32_t frequence; const char* message; };
+    const Cas cas[] = { { 2, "faux.wav annonce 2 Hz : Ostral traite les fichiers de 8000 à 192000 Hz" },
+                        { 7999, "annonce 7999 Hz" }, { 192001, "annonce 192001 Hz" }, { 0, "fichier illisible" } };
+
+    for (auto [frequence, message] : cas)
+    {
+        // A good file whose header is changed afterwards, as a damaged or hand-made one would be.
+        const auto f = d["faux.wav"];
+        ecrireWav (f, signal (2, 48000, 48000.0, 0.5f), 48000.0, 16);
+        juce::MemoryBlock octets;
+        ASSERT_TRUE (f.loadFileAsData (octets));
+        const auto* debut = static_cast<const char*> (octets.getData());
+        const auto* fmt = std::search (debut, debut + octets.getSize(), "fmt ", "fmt " + 4);
+        ASSERT_LT (fmt + 20, debut + octets.getSize());
+        const uint32_t parSeconde = frequence * 4;
+        octets.copyFrom (&frequence, (int) (fmt - debut) + 12, 4);
+        octets.copyFrom (&parSeconde, (int) (fmt - debut) + 16, 4);
+        ASSERT_TRUE (f.replaceWithData (octets.getData(), octets.getSize()));
+
+        for (const auto& mode : { juce::StringArray { "--mesure", f.getFullPathName() },
+                                  juce::StringArray { "--auto", f.getFullPathName() },
+                                  juce::StringArray { f.getFullPathName(), d["sortie.wav"].getFullPathName() } })
+        {
+            SCOPED_TRACE (juce::String (frequence) + " Hz, " + mode.joinIntoString (" "));
+            const auto e = lancerRendu (mode);
+            EXPECT_EQ (e.code, 1) << e.sortie;
+            EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 (message))) << e.sortie;
+            EXPECT_FALSE (d["sortie.wav"].exists());
+        }
+    }
 }
 
 TEST (RenduCli, DemonstrationSansFichier)

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <future>
 
 namespace rendu
 {
@@ -19,50 +20,111 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (valeur));
         param->endChangeGesture();
     }
+
+    // Files are read in pieces of this many samples: enough to keep the decoder efficient.
+    constexpr int tailleLecture = 65536;
+
+    // Feeds the whole source to a prepared analyser, piece by piece, the next piece decoded on
+    // another thread while this one is analysed.
+    void analyser (const Source& audio, belvane::Analyseur& analyseur)
+    {
+        const int canaux = std::clamp (audio.canaux, 1, 2);
+        juce::AudioBuffer<float> pieces[2] = { { canaux, tailleLecture }, { canaux, tailleLecture } };
+        const auto taille = [&] (int64_t debut) { return (int) std::min<int64_t> (tailleLecture, audio.echantillons - debut); };
+        const auto lire = [&] (int i, int64_t debut) { audio.lire (pieces[i], debut, taille (debut)); };
+        std::future<void> suivante;
+
+        if (audio.echantillons > 0)
+            suivante = std::async (std::launch::async, lire, 0, 0);
+
+        for (int64_t debut = 0, i = 0; debut < audio.echantillons; debut += tailleLecture, i ^= 1)
+        {
+            suivante.get();
+
+            if (debut + tailleLecture < audio.echantillons)
+                suivante = std::async (std::launch::async, lire, (int) (i ^ 1), debut + tailleLecture);
+
+            const auto& piece = pieces[i];
+            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, taille (debut));
+        }
+    }
+}
+
+CretePointe::CretePointe (int canaux)
+    : surech ((size_t) canaux, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false),
+      zeros (canaux, tailleBloc)
+{
+    surech.initProcessing (tailleBloc);
+    zeros.clear();
+}
+
+void CretePointe::traiter (const juce::dsp::AudioBlock<const float>& morceau)
+{
+    const auto haut = surech.processSamplesUp (morceau);
+
+    for (size_t c = 0; c < haut.getNumChannels(); ++c)
+    {
+        const auto plage = juce::FloatVectorOperations::findMinAndMax (haut.getChannelPointer (c), (int) haut.getNumSamples());
+        pic = std::max ({ pic, plage.getEnd(), -plage.getStart() });
+    }
+}
+
+void CretePointe::ajouter (const juce::AudioBuffer<float>& bloc, int premier, int n)
+{
+    const auto tout = juce::dsp::AudioBlock<const float> (bloc).getSubsetChannelBlock (0, zeros.getNumChannels());
+
+    for (int fait = 0; fait < n; fait += tailleBloc)
+        traiter (tout.getSubBlock ((size_t) (premier + fait), (size_t) std::min (tailleBloc, n - fait)));
+
+    recus += n;
+}
+
+double CretePointe::finir()
+{
+    if (recus == 0)
+        return -std::numeric_limits<double>::infinity();
+
+    // Silence up to a whole number of blocks past the filters' delay, so that the last samples'
+    // peaks come out whatever the length.
+    const int64_t retard = (int64_t) std::ceil (surech.getLatencyInSamples());
+    const int64_t fin = (recus + retard + tailleBloc - 1) / tailleBloc * tailleBloc;
+
+    for (int64_t position = recus; position < fin; position += tailleBloc)
+        traiter (juce::dsp::AudioBlock<const float> (zeros).getSubBlock (0, (size_t) std::min<int64_t> (tailleBloc, fin - position)));
+
+    recus = 0;
+    return pic > 0.0f ? 20.0 * std::log10 ((double) pic) : -std::numeric_limits<double>::infinity();
 }
 
 double cretePointe (const juce::AudioBuffer<float>& audio)
 {
-    const int n = audio.getNumSamples();
-
-    if (n == 0 || audio.getNumChannels() == 0)
+    if (audio.getNumChannels() == 0)
         return -std::numeric_limits<double>::infinity();
 
-    constexpr int bloc = 4096;
-    juce::dsp::Oversampling<float> surech ((size_t) audio.getNumChannels(), 2,
-                                           juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    surech.initProcessing (bloc);
-    const int retard = (int) std::ceil (surech.getLatencyInSamples());
-
-    // Padded with silence so that the filters' delay lets the last samples through.
-    juce::AudioBuffer<float> copie (audio.getNumChannels(), n + retard + bloc);
-    copie.clear();
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        copie.copyFrom (c, 0, audio, c, 0, n);
-
-    float pic = 0.0f;
-
-    for (int debut = 0; debut < n + retard; debut += bloc)
-    {
-        auto morceau = juce::dsp::AudioBlock<float> (copie).getSubBlock ((size_t) debut, (size_t) bloc);
-        auto haut = surech.processSamplesUp (morceau);
-
-        for (size_t c = 0; c < haut.getNumChannels(); ++c)
-            pic = std::max (pic, juce::FloatVectorOperations::findMaximum (haut.getChannelPointer (c), (int) haut.getNumSamples()));
-
-        for (size_t c = 0; c < haut.getNumChannels(); ++c)
-            pic = std::max (pic, -juce::FloatVectorOperations::findMinimum (haut.getChannelPointer (c), (int) haut.getNumSamples()));
-    }
-
-    return pic > 0.0f ? 20.0 * std::log10 ((double) pic) : -std::numeric_limits<double>::infinity();
+    CretePointe crete (audio.getNumChannels());
+    crete.ajouter (audio, 0, audio.getNumSamples());
+    return crete.finir();
 }
 
-Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
-                juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression)
+Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence)
 {
-    constexpr int tailleBloc = 1024;
-    const int canaux = std::clamp (entree.getNumChannels(), 1, 2);
-    const int n = entree.getNumSamples();
+    Source s;
+    s.frequence = frequence;
+    s.canaux = tampon.getNumChannels();
+    s.echantillons = tampon.getNumSamples();
+    s.lire = [&tampon] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
+    {
+        for (int c = 0; c < std::min (bloc.getNumChannels(), tampon.getNumChannels()); ++c)
+            bloc.copyFrom (c, 0, tampon, c, (int) debut, n);
+    };
+    return s;
+}
+
+Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,
+                const std::function<void (double)>& progression, int tailleBloc)
+{
+    const int canaux = std::clamp (entree.canaux, 1, 2);
+    const int64_t n = entree.echantillons;
 
     OstralProcessor processeur;
     const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -73,56 +135,84 @@ Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const 
     poser (processeur, "caractere", reglages.caractere);
     poser (processeur, "douceur", reglages.douceur);
     poser (processeur, "delta", reglages.delta ? 1.0f : 0.0f);
-    processeur.setRateAndBufferSizeDetails (frequence, tailleBloc);
-    processeur.prepareToPlay (frequence, tailleBloc);
+    processeur.setRateAndBufferSizeDetails (entree.frequence, tailleBloc);
+    processeur.prepareToPlay (entree.frequence, tailleBloc);
 
     Rapport rapport;
-    rapport.frequence = frequence;
+    rapport.frequence = entree.frequence;
     rapport.canaux = canaux;
     rapport.echantillons = n;
     rapport.latence = processeur.getLatencySamples();
 
-    // The input, then as many zeros as the latency so that its end comes out too.
-    const int total = n + rapport.latence;
-    juce::AudioBuffer<float> travail (canaux, total);
-    travail.clear();
-    for (int c = 0; c < canaux; ++c)
-        travail.copyFrom (c, 0, entree, c, 0, n);
-
+    // The input, then as many zeros as the latency so that its end comes out too; the first
+    // `latence` samples out are the engine's delay and are dropped.
+    const int64_t total = n + rapport.latence;
     juce::AudioBuffer<float> bloc (canaux, tailleBloc);
     juce::MidiBuffer midi;
+    CretePointe creteEntree (canaux), creteSortie (canaux);
     auto& m = processeur.moteur;
 
-    for (int debut = 0; debut < total; debut += tailleBloc)
+    for (int64_t debut = 0; debut < total; debut += tailleBloc)
     {
-        const int taille = std::min (tailleBloc, total - debut);
+        const int taille = (int) std::min<int64_t> (tailleBloc, total - debut);
+        const int lus = (int) std::clamp<int64_t> (n - debut, 0, taille);
         bloc.setSize (canaux, taille, false, false, true);
-        for (int c = 0; c < canaux; ++c)
-            bloc.copyFrom (c, 0, travail, c, debut, taille);
 
+        if (lus > 0)
+            entree.lire (bloc, debut, lus);
+
+        for (int c = 0; c < canaux; ++c)
+            bloc.clear (c, lus, taille - lus);
+
+        creteEntree.ajouter (bloc, 0, lus);
         processeur.processBlock (bloc, midi);
-
-        for (int c = 0; c < canaux; ++c)
-            travail.copyFrom (c, debut, bloc, c, 0, taille);
 
         // Read the meters as the editor would, so that nothing is missed between blocks.
         rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
         rapport.limitMax = std::max (rapport.limitMax, m.limitDb.exchange (0.0f));
 
+        const int retard = (int) std::clamp<int64_t> (rapport.latence - debut, 0, taille);
+
+        if (taille > retard)
+        {
+            ecrire (bloc, retard, taille - retard);
+            creteSortie.ajouter (bloc, retard, taille - retard);
+        }
+
         if (progression)
-            progression ((double) (debut + taille) / total);
+            progression ((double) (debut + taille) / (double) total);
     }
 
     rapport.depassements = m.depassements.load();
     rapport.picsFantomes = m.picsFantomes.load();
-
-    sortie.setSize (canaux, n);
-    for (int c = 0; c < canaux; ++c)
-        sortie.copyFrom (c, 0, travail, c, rapport.latence, n);
-
-    rapport.creteEntree = cretePointe (entree);
-    rapport.creteSortie = cretePointe (sortie);
+    rapport.creteEntree = creteEntree.finir();
+    rapport.creteSortie = creteSortie.finir();
     return rapport;
+}
+
+Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
+                juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression)
+{
+    const int canaux = std::clamp (entree.getNumChannels(), 1, 2);
+    sortie.setSize (canaux, entree.getNumSamples());
+    int ecrits = 0;
+
+    return rendre (depuisTampon (entree, frequence), reglages,
+                   [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+                   {
+                       for (int c = 0; c < canaux; ++c)
+                           sortie.copyFrom (c, ecrits, bloc, c, premier, n);
+                       ecrits += n;
+                   },
+                   progression);
+}
+
+belvane::autoreglage::Mesure mesurer (const Source& audio)
+{
+    belvane::Analyseur analyseur;
+    analyseur.preparer (audio.frequence, std::clamp (audio.canaux, 1, 2));
+    analyser (audio, analyseur);
+    return belvane::autoreglage::mesurer (analyseur);
 }
 
 juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes)
@@ -160,7 +250,7 @@ juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes)
     return son;
 }
 
-int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequence, double secondes)
+int64_t partieLaPlusForte (const Source& audio, double secondes)
 {
     // The analyser's 400 ms blocks start every 100 ms: a window holds the blocks that end inside
     // it, and the search moves by five blocks.
@@ -168,9 +258,8 @@ int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequen
     const int blocsParFenetre = (int) std::lround (secondes * 10.0) - 3;
 
     belvane::Analyseur analyseur;
-    analyseur.preparer (frequence, std::min (2, audio.getNumChannels()));
-    analyseur.ajouter (audio.getReadPointer (0), audio.getNumChannels() > 1 ? audio.getReadPointer (1) : nullptr,
-                       audio.getNumSamples());
+    analyseur.preparer (audio.frequence, std::clamp (audio.canaux, 1, 2));
+    analyser (audio, analyseur);
     const auto& blocs = analyseur.blocs();
 
     int meilleur = 0;
@@ -188,7 +277,7 @@ int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequen
         }
     }
 
-    return std::min ((int64_t) audio.getNumSamples(), (int64_t) std::llround (meilleur * 0.1 * frequence));
+    return std::min (audio.echantillons, (int64_t) std::llround (meilleur * 0.1 * audio.frequence));
 }
 
 juce::String nombre (double v, int decimales)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "belvane/autoreglage/Mesure.h"
 #include "ostral/Reglages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <functional>
 
@@ -24,18 +26,65 @@ struct Rapport
     int picsFantomes = 0;       // of those, between samples only
 };
 
-// Runs `entree` (one or two channels) through the plug-in's processor with the given settings,
-// in host-sized blocks, and returns the output with the latency removed: sample k of `sortie`
-// lines up with sample k of `entree`, and both have the same length.
+// The input of a streaming render: its shape, and a reader that fills channels 0 … canaux − 1
+// of `bloc` with n samples taken from position `debut` of the input.
+struct Source
+{
+    double frequence = 48000.0;
+    int canaux = 2;
+    int64_t echantillons = 0;
+    std::function<void (juce::AudioBuffer<float>& bloc, int64_t debut, int n)> lire;
+};
+
+// A buffer in memory as a source.
+Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence);
+
+// Receives the output in order, block by block: samples premier … premier + n − 1 of each
+// channel of `bloc`.
+using Ecriture = std::function<void (const juce::AudioBuffer<float>& bloc, int premier, int n)>;
+
+// Runs the source (one or two channels) through the plug-in's processor with the given settings,
+// in host blocks of `tailleBloc` samples, and hands the output on with the latency removed:
+// output sample k lines up with input sample k, and both have the same length. Memory does not
+// grow with the length.
+Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,
+                const std::function<void (double)>& progression = {}, int tailleBloc = 1024);
+
+// The same into a buffer, for inputs that fit in memory.
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
                 juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression = {});
+
+// True peak of a stream, in dBTP, measured on a 4× oversampled copy.
+class CretePointe
+{
+public:
+    explicit CretePointe (int canaux);
+
+    // Samples premier … premier + n − 1 of each channel of `bloc`; blocks of any length, in order.
+    void ajouter (const juce::AudioBuffer<float>& bloc, int premier, int n);
+
+    // Lets the filters' delay through, then gives the peak (−inf for silence); once.
+    double finir();
+
+private:
+    static constexpr int tailleBloc = 4096;   // the most the oversampler takes at once
+    juce::dsp::Oversampling<float> surech;
+    juce::AudioBuffer<float> zeros;            // what follows the end
+    int64_t recus = 0;                         // samples per channel so far
+    float pic = 0.0f;                          // largest oversampled magnitude so far
+
+    void traiter (const juce::dsp::AudioBlock<const float>& morceau);
+};
 
 // Where the offline Auto listens: the start, in samples, of the `secondes`-long window of highest
 // integrated loudness (BS.1770, gated), searched every half second. 0 for a shorter file or one
 // where nothing passes the gates.
-int64_t partieLaPlusForte (const juce::AudioBuffer<float>& audio, double frequence, double secondes = 6.0);
+int64_t partieLaPlusForte (const Source& audio, double secondes = 6.0);
 
-// True peak in dBTP, measured on a 4× oversampled copy (−inf for silence).
+// The integrated loudness of the whole source, as the Auto decision measures it.
+belvane::autoreglage::Mesure mesurer (const Source& audio);
+
+// True peak of a whole buffer, in dBTP (−inf for silence).
 double cretePointe (const juce::AudioBuffer<float>& audio);
 
 // Loud, dense demo material: drums, bass and chords with bright transients.

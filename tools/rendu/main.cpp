@@ -59,7 +59,12 @@ namespace
                && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
 
-    juce::AudioBuffer<float> lireFichier (const juce::File& f, double& frequence)
+    // The rates a file may have: the engine's latency is known from 44.1 to 192 kHz, and below
+    // 44.1 kHz it oversamples ×8 as there, down to telephone audio; a header outside says
+    // nothing a render could trust.
+    constexpr double frequenceMin = 8000.0, frequenceMax = 192000.0;
+
+    std::unique_ptr<juce::AudioFormatReader> ouvrir (const juce::File& f)
     {
         if (! f.exists())
             throw ErreurFichier { "fichier introuvable : " + f.getFullPathName() };
@@ -78,23 +83,37 @@ namespace
             throw ErreurFichier { u8 ("Ostral traite du mono ou de la stéréo : ") + f.getFileName() + " a "
                                   + juce::String (lecteur->numChannels) + " canaux" };
 
-        if (lecteur->lengthInSamples > std::numeric_limits<int>::max() / 2)
-            throw ErreurFichier { f.getFullPathName() + " est trop long" };
+        if (! (lecteur->sampleRate >= frequenceMin && lecteur->sampleRate <= frequenceMax))
+            throw ErreurFichier { f.getFileName() + " annonce " + rendu::nombre (lecteur->sampleRate, 0)
+                                  + u8 (" Hz : Ostral traite les fichiers de 8000 à 192000 Hz") };
 
-        frequence = lecteur->sampleRate;
-        juce::AudioBuffer<float> audio ((int) lecteur->numChannels, (int) lecteur->lengthInSamples);
-
-        if (! lecteur->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-            throw ErreurFichier { "lecture interrompue de " + f.getFullPathName() };
-
-        return audio;
+        return lecteur;
     }
 
-    // Written beside the destination, then renamed: a failure leaves no half-written file.
-    void ecrireFichier (const juce::File& destination, const juce::AudioBuffer<float>& audio, double frequence, int bits)
+    // The file as a source read piece by piece: nothing but the piece in hand is in memory.
+    rendu::Source sourceDe (juce::AudioFormatReader& lecteur, const juce::File& f)
     {
-        const auto temporaire = destination.getSiblingFile ("." + destination.getFileName() + ".partiel-"
-                                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        rendu::Source s;
+        s.frequence = lecteur.sampleRate;
+        s.canaux = (int) lecteur.numChannels;
+        s.echantillons = lecteur.lengthInSamples;
+        s.lire = [&lecteur, f] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
+        {
+            if (! lecteur.read (&bloc, 0, n, debut, true, true))
+                throw ErreurFichier { "lecture interrompue de " + f.getFullPathName() };
+        };
+        return s;
+    }
+
+    // A WAV file written piece by piece beside its destination, then renamed: a failure leaves
+    // no half-written file.
+    class EcritureWav
+    {
+    public:
+        EcritureWav (const juce::File& destination_, double frequence, int canaux, int bits)
+            : destination (destination_),
+              temporaire (destination.getSiblingFile ("." + destination.getFileName() + ".partiel-"
+                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
         {
             auto flux = std::make_unique<juce::FileOutputStream> (temporaire);
 
@@ -102,9 +121,8 @@ namespace
                 throw ErreurFichier { u8 ("impossible d'écrire dans ") + destination.getParentDirectory().getFullPathName() };
 
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> ecrivain (wav.createWriterFor (flux.get(), frequence,
-                                                                                    (unsigned) audio.getNumChannels(),
-                                                                                    bits, {}, 0));
+            ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {}, 0));
+
             if (ecrivain == nullptr)
             {
                 flux.reset();
@@ -113,21 +131,45 @@ namespace
             }
 
             flux.release();   // the writer owns it now
+        }
 
-            if (! ecrivain->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! ecrivain->flush())
+        ~EcritureWav()
+        {
+            if (ecrivain != nullptr)
             {
                 ecrivain.reset();
                 temporaire.deleteFile();
-                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
             }
         }
 
-        if (! temporaire.moveFileTo (destination))
+        void ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
         {
-            temporaire.deleteFile();
-            throw ErreurFichier { u8 ("impossible de créer ") + destination.getFullPathName() };
+            if (! ecrivain->writeFromAudioSampleBuffer (bloc, premier, n))
+                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
         }
-    }
+
+        void terminer()
+        {
+            const bool ecrit = ecrivain->flush();
+            ecrivain.reset();
+
+            if (! ecrit)
+            {
+                temporaire.deleteFile();
+                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
+            }
+
+            if (! temporaire.moveFileTo (destination))
+            {
+                temporaire.deleteFile();
+                throw ErreurFichier { u8 ("impossible de créer ") + destination.getFullPathName() };
+            }
+        }
+
+    private:
+        juce::File destination, temporaire;
+        std::unique_ptr<juce::AudioFormatWriter> ecrivain;
+    };
 
     struct Barre
     {
@@ -163,9 +205,8 @@ namespace
 
     int mesurerFichier (const juce::File& f, bool json)
     {
-        double frequence = 48000.0;
-        const auto audio = lireFichier (f, frequence);
-        const auto m = belvane::autoreglage::mesurer (audio, frequence);
+        const auto lecteur = ouvrir (f);
+        const auto m = rendu::mesurer (sourceDe (*lecteur, f));
 
         if (json)
         {
@@ -201,15 +242,14 @@ namespace
 
     // The Auto button's run on the file from `debut` (samples) on, as if the user had started
     // playback there and clicked; the line that says what was heard follows its message.
-    std::optional<ostral::Reglages> auto_ (const juce::AudioBuffer<float>& entree, double frequence, int64_t debutEcoute,
-                                           const juce::String& pourquoi)
+    std::optional<ostral::Reglages> auto_ (const rendu::Source& entree, int64_t debutEcoute, const juce::String& pourquoi)
     {
         constexpr int tailleBloc = 512;
         OstralProcessor processeur;
-        const auto disposition = entree.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        const auto disposition = entree.canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         processeur.setChannelLayoutOfBus (true, 0, disposition);
         processeur.setChannelLayoutOfBus (false, 0, disposition);
-        processeur.prepareToPlay (frequence, tailleBloc);
+        processeur.prepareToPlay (entree.frequence, tailleBloc);
 
         auto& a = processeur.autoReglage;
         double maintenant = 0.0;
@@ -217,15 +257,14 @@ namespace
         a.pointerVers (&processeur.parametres);
         a.demarrer();
 
-        juce::AudioBuffer<float> bloc (entree.getNumChannels(), tailleBloc);
+        juce::AudioBuffer<float> bloc (entree.canaux, tailleBloc);
         juce::MidiBuffer midi;
 
-        for (int debut = (int) debutEcoute; debut < entree.getNumSamples() && a.enEcoute(); debut += tailleBloc)
+        for (int64_t debut = debutEcoute; debut < entree.echantillons && a.enEcoute(); debut += tailleBloc)
         {
-            const int n = std::min (tailleBloc, entree.getNumSamples() - debut);
-            bloc.setSize (entree.getNumChannels(), n, false, false, true);
-            for (int c = 0; c < entree.getNumChannels(); ++c)
-                bloc.copyFrom (c, 0, entree, c, debut, n);
+            const int n = (int) std::min<int64_t> (tailleBloc, entree.echantillons - debut);
+            bloc.setSize (entree.canaux, n, false, false, true);
+            entree.lire (bloc, debut, n);
             processeur.processBlock (bloc, midi);
         }
 
@@ -239,8 +278,8 @@ namespace
             a.timerCallback();
         }
 
-        const double de = (double) debutEcoute / frequence;
-        const double a6 = std::min (de + 6.0, entree.getNumSamples() / frequence);
+        const double de = (double) debutEcoute / entree.frequence;
+        const double a6 = std::min (de + 6.0, (double) entree.echantillons / entree.frequence);
         std::cout << a.messageAAfficher() << "\n"
                   << u8 ("  écouté de ") << minutes (de) << u8 (" à ") << minutes (a6) << pourquoi << "\n";
 
@@ -302,8 +341,9 @@ namespace
 
             return mesurerFichier (ici.getChildFile (fichiers[0]), json);
         }
-        juce::AudioBuffer<float> entree;
-        double frequence = 48000.0;
+        juce::AudioBuffer<float> demo;
+        std::unique_ptr<juce::AudioFormatReader> lecteur;
+        rendu::Source entree;
         juce::File source, destination;
         juce::String nomSource;
 
@@ -315,10 +355,14 @@ namespace
 
         if (fichiers.isEmpty())
         {
-            entree = rendu::sonDeDemo (frequence, secondesDemo);
+            constexpr double frequenceDemo = 48000.0;
+            demo = rendu::sonDeDemo (frequenceDemo, secondesDemo);
+            entree = rendu::depuisTampon (demo, frequenceDemo);
             source = ici.getChildFile ("ostral-demo-entree.wav");
             destination = ici.getChildFile ("ostral-demo-sortie.wav");
-            ecrireFichier (source, entree, frequence, 32);
+            EcritureWav ecriture (source, frequenceDemo, demo.getNumChannels(), 32);
+            ecriture.ecrire (demo, 0, demo.getNumSamples());
+            ecriture.terminer();
             nomSource = u8 ("son de démonstration, écrit dans ") + source.getFullPathName();
         }
         else
@@ -330,7 +374,8 @@ namespace
             if (memeFichier (source, destination))
                 throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + destination.getFullPathName() };
 
-            entree = lireFichier (source, frequence);
+            lecteur = ouvrir (source);
+            entree = sourceDe (*lecteur, source);
             nomSource = source.getFullPathName();
         }
 
@@ -339,8 +384,8 @@ namespace
             // A file has no one to play its loud part before the click: the loudest six seconds
             // stand for it, unless the user says where to listen.
             const auto choisis = depuis >= 0.0
-                ? auto_ (entree, frequence, std::min ((int64_t) entree.getNumSamples(), (int64_t) std::llround (depuis * frequence)), {})
-                : auto_ (entree, frequence, rendu::partieLaPlusForte (entree, frequence), ", la partie la plus forte");
+                ? auto_ (entree, std::min (entree.echantillons, (int64_t) std::llround (depuis * entree.frequence)), {})
+                : auto_ (entree, rendu::partieLaPlusForte (entree), ", la partie la plus forte");
 
             if (! choisis.has_value())
                 return 1;
@@ -351,11 +396,15 @@ namespace
             reglages = *choisis;
         }
 
-        const double secondes = entree.getNumSamples() / frequence;
+        const double frequence = entree.frequence;
+        const double secondes = (double) entree.echantillons / frequence;
         Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
-        juce::AudioBuffer<float> sortie;
-        const auto r = rendu::rendre (entree, frequence, reglages, sortie, std::ref (barre));
-        ecrireFichier (destination, sortie, frequence, bits);
+        EcritureWav ecriture (destination, frequence, std::clamp (entree.canaux, 1, 2), bits);
+        const auto r = rendu::rendre (entree, reglages,
+                                      [&ecriture] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+                                      { ecriture.ecrire (bloc, premier, n); },
+                                      std::ref (barre));
+        ecriture.terminer();
 
         const auto point = u8 (" \xc2\xb7 ");
         std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
