@@ -221,3 +221,58 @@ TEST (DecisionAuto, EssaisMisEnCacheAuMilliDecibel)
     // A louder gain gives a louder output.
     EXPECT_GT (essais.essayer (8.0).sonie, a.sonie);
 }
+
+// Over captures of every kind the search reaches: each announced loudness within the search's
+// resolution of −10 LUFS unless a limit says why not, and a chosen gain never crushing more than
+// 8 dB.
+TEST (DecisionAuto, SurUnEnsembleDeCaptures)
+{
+    const auto nombreApres = [] (const juce::String& m, const char* avant, const char* apres)
+    {
+        return m.fromFirstOccurrenceOf (u8 (avant), false, false).upToFirstOccurrenceOf (u8 (apres), false, false)
+            .replace (u8 ("\xe2\x88\x92"), "-").replaceCharacter (',', '.').getDoubleValue();
+    };
+
+    struct Cas { const char* nom; juce::AudioBuffer<float> capture; };
+    const Cas cas[] = {
+        { "rafales calmes", rafales (6.0, 0.3, 0.05) },
+        { "rafales moyennes", rafales (6.0, 0.3, 0.1) },
+        { "rafales fortes", rafales (6.0, 0.3, 0.4) },
+        { "peu de crête", rafales (2.0, 0.6, 0.15) },
+        { "crêtes hautes", rafales (15.0, 0.3) },
+        { "ton et souffle", generer (6.0, [] (int k, double t)
+          {
+              const float v = (float) (0.1 * std::sin (2.0 * M_PI * 330.0 * t) + 0.02 * std::sin (k * 12.9898));
+              return std::make_pair (v, -v);
+          }) },
+    };
+
+    int annoncesALaCible = 0;
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto e = calculer (c.capture);
+        verifierGains (e);
+        const auto& m = e.r.message;
+
+        // The crush at the chosen gain, by a trial of its own: the peak over the ceiling or the
+        // reduction, whichever is larger.
+        if (e.gain() > 0.0f)
+        {
+            EssaisAuto essais (c.capture, taux);
+            const auto& choisi = essais.essayer (e.gain());
+            EXPECT_LE (std::max (choisi.crete + 1.0, choisi.ecrasement), 8.05) << m;
+        }
+
+        const bool limite = m.contains ("au maximum") || m.contains (u8 ("il faudrait écraser")) || m.startsWith (u8 ("Déjà"));
+
+        if (! limite)
+        {
+            EXPECT_NEAR (nombreApres (m, "\xe2\x86\x92 ", " LUFS"), -10.0, 0.1) << m;
+            ++annoncesALaCible;
+        }
+    }
+
+    EXPECT_GE (annoncesALaCible, 3);
+}
