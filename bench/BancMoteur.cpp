@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-// Realtime factor (seconds of stereo audio per CPU second) of the engine, and of the
-// oversampler it must use on its own, which is the engine's floor.
+// Realtime factor (seconds of stereo audio per CPU second) of the engine, and of its
+// oversampler on its own beside the framework's, which it replaces.
 namespace
 {
     enum Matiere { calme = 0, forte = 1 };
@@ -65,17 +65,20 @@ namespace
         etat.counters["temps_reel"] = benchmark::Counter ((double) (n / bloc * bloc) / taux, benchmark::Counter::kIsIterationInvariantRate);
     }
 
+    // The oversampler alone, up and down: the framework's (0) or the engine's own (1).
     void surechSeul (benchmark::State& etat)
     {
         const double taux = (double) etat.range (0);
         const int bloc = (int) etat.range (1);
         const auto source = matiere (taux, (Matiere) etat.range (2));
+        const bool nous = etat.range (3) == 1;
         auto travail = source;
         const int exposant = taux <= 50000.0 ? 3 : taux <= 100000.0 ? 2 : taux <= 200000.0 ? 1 : 0;
 
-        juce::dsp::Oversampling<float> surech (2, (size_t) exposant,
-                                               juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-        surech.initProcessing ((size_t) bloc);
+        juce::dsp::Oversampling<float> cadre (2, (size_t) exposant,
+                                              juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+        cadre.initProcessing ((size_t) bloc);
+        ostral::Surechantillonneur moteur (2, exposant, bloc);
         const int n = (int) source[0].size();
 
         for (auto _ : etat)
@@ -86,8 +89,17 @@ namespace
                 std::copy (source[0].begin() + debut, source[0].begin() + debut + bloc, c[0]);
                 std::copy (source[1].begin() + debut, source[1].begin() + debut + bloc, c[1]);
                 juce::dsp::AudioBlock<float> b (c, 2, (size_t) bloc);
-                surech.processSamplesUp (b);
-                surech.processSamplesDown (b);
+
+                if (nous)
+                {
+                    moteur.monter (b);
+                    moteur.descendre (b);
+                }
+                else
+                {
+                    cadre.processSamplesUp (b);
+                    cadre.processSamplesDown (b);
+                }
             }
             benchmark::DoNotOptimize (travail[0].data());
         }
@@ -100,8 +112,8 @@ namespace
 // fastest run of each is the figure least disturbed by what else the host runs.
 static double plusRapide (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 
-BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc", "forte" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond)
+BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc", "forte", "nous" })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 64, 512 }, { forte }, { 0, 1 } })->Unit (benchmark::kMillisecond)
     ->ComputeStatistics ("min", plusRapide);
 BENCHMARK (moteur)->ArgNames ({ "taux", "bloc", "forte" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond)

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-construction=${1:-"$racine/build"}
+construction=$(realpath "${1:-"$racine/build"}")
 valide="$construction/tools/ostral-valide"
 lv2="$construction/plugin/OstralPlugin_artefacts/Release/LV2/Ostral.lv2"
 travail=$(mktemp -d)

@@ -165,14 +165,9 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     const int k = frequence <= 50000.0 ? 3 : frequence <= 100000.0 ? 2 : frequence <= 200000.0 ? 1 : 0;
     exposant.store (k, std::memory_order_relaxed);
 
-    using Surech = juce::dsp::Oversampling<float>;
-    auto nouveau = std::make_unique<Surech> ((size_t) canaux, (size_t) k,
-                                             Surech::filterHalfBandFIREquiripple, true, false);
-    nouveau->initProcessing ((size_t) tailleMax);
-    nouveau->reset();
-    surech = std::move (nouveau);
+    surech = std::make_unique<Surechantillonneur> (canaux, k, tailleMax);
 
-    const double t = (double) surech->getLatencyInSamples();
+    const double t = (double) surech->latence();
     latenceSurech = (int32_t) std::floor (t);
     phaseSurech = arrondi ((t - std::floor (t)) * 16.0);
 
@@ -493,7 +488,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         auto blocBase = juce::dsp::AudioBlock<float> (tamponTraite)
                             .getSubsetChannelBlock (0, (size_t) u)
                             .getSubBlock (0, (size_t) n);
-        auto blocSurech = surech->processSamplesUp (blocBase);
+        auto blocSurech = surech->monter (blocBase);
         std::fill (picsSurech.begin(), picsSurech.begin() + n, 0.0f);
 
         // 5. Peak tracking and soft clipping at the high rate.
@@ -503,7 +498,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             ecreter (blocSurech.getChannelPointer ((size_t) c), n << e, e, clipperActif, T, W, rapportClip);
 
         // 6. Downsampling.
-        surech->processSamplesDown (blocBase);
+        surech->descendre (blocBase);
     }
 
     seuilPrec = T;

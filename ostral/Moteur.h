@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Reglages.h"
+#include "Surechantillonneur.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -80,7 +81,7 @@ private:
     int32_t latenceSurech = 0;   // whole part of the oversampler latency, base-rate samples
     int32_t phaseSurech = 0;     // its fraction, in sixteenths of a sample
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> surech;   // null until prepared
+    std::unique_ptr<Surechantillonneur> surech;   // null until prepared
     juce::AudioBuffer<float> tamponTraite;   // wet path at the base rate
     juce::AudioBuffer<float> tamponSec;      // gained input, kept dry for Delta
     std::vector<float> picsSurech;           // per base-rate sample, largest pre-clip oversampled magnitude

@@ -51,16 +51,15 @@ namespace
 }
 
 CretePointe::CretePointe (int canaux)
-    : surech ((size_t) canaux, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false),
+    : surech (canaux, 2, tailleBloc),
       zeros (canaux, tailleBloc)
 {
-    surech.initProcessing (tailleBloc);
     zeros.clear();
 }
 
 void CretePointe::traiter (const juce::dsp::AudioBlock<const float>& morceau)
 {
-    const auto haut = surech.processSamplesUp (morceau);
+    const auto haut = surech.monter (morceau);
 
     for (size_t c = 0; c < haut.getNumChannels(); ++c)
     {
@@ -86,7 +85,7 @@ double CretePointe::finir()
 
     // Silence up to a whole number of blocks past the filters' delay, so that the last samples'
     // peaks come out whatever the length.
-    const int64_t retard = (int64_t) std::ceil (surech.getLatencyInSamples());
+    const int64_t retard = (int64_t) std::ceil (surech.latence());
     const int64_t fin = (recus + retard + tailleBloc - 1) / tailleBloc * tailleBloc;
 
     for (int64_t position = recus; position < fin; position += tailleBloc)

@@ -2,6 +2,7 @@
 
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Reglages.h"
+#include "ostral/Surechantillonneur.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -54,7 +55,8 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
                 juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression = {});
 
-// True peak of a stream, in dBTP, measured on a 4× oversampled copy.
+// True peak of a stream, in dBTP, measured on a 4× oversampled copy (the engine's oversampler,
+// the framework's half-band filters).
 class CretePointe
 {
 public:
@@ -68,7 +70,7 @@ public:
 
 private:
     static constexpr int tailleBloc = 4096;   // the most the oversampler takes at once
-    juce::dsp::Oversampling<float> surech;
+    ostral::Surechantillonneur surech;
     juce::AudioBuffer<float> zeros;            // what follows the end
     int64_t recus = 0;                         // samples per channel so far
     float pic = 0.0f;                          // largest oversampled magnitude so far
