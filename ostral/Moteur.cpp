@@ -162,27 +162,37 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     canaux = std::clamp (nombreCanaux, 1, 2);
     tailleMax = tailleMaximale;
 
+    choisirSurechantillonnage();
+    construireNoyau();
+    preparerLimiteur();
+    preparerEspaceDeTravail();
+}
+
+void Moteur::choisirSurechantillonnage()
+{
     const int k = frequence <= 50000.0 ? 3 : frequence <= 100000.0 ? 2 : frequence <= 200000.0 ? 1 : 0;
     exposant.store (k, std::memory_order_relaxed);
 
     surech = std::make_unique<Surechantillonneur> (canaux, k, tailleMax);
 
+    // Its latency as whole samples and sixteenths: the output interpolator takes the fraction.
     const double t = (double) surech->latence();
     latenceSurech = (int32_t) std::floor (t);
-    phaseSurech = arrondi ((t - std::floor (t)) * 16.0);
+    phaseSurech = arrondi ((t - std::floor (t)) * nombrePhases);
 
-    if (phaseSurech == 16)
+    if (phaseSurech == nombrePhases)
     {
         phaseSurech = 0;
         ++latenceSurech;
     }
+}
 
-    tamponTraite.setSize (canaux, tailleMax, false, false, true);
-    tamponSec.setSize (canaux, tailleMax, false, false, true);
-    picsSurech.assign ((size_t) tailleMax, 0.0f);
-    picsGroupes.assign ((size_t) tailleMax, 0.0f);
-
+void Moteur::construireNoyau()
+{
+    // A Kaiser-windowed sinc (β = 9) cut at 0.955 of Nyquist, centred on tap 64, in sixteenths
+    // of a sample; each phase's row normalised to a gain of 1.
     const double b = besselI0 (9.0);
+    const int milieu = nombrePhases * centreNoyau;
 
     for (int p = 0; p < nombrePhases; ++p)
     {
@@ -191,17 +201,17 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
 
         for (int j = 0; j < nombreTaps; ++j)
         {
-            const int n = 16 * j + p;
+            const int n = nombrePhases * j + p;
             double v = 0.0;
 
-            if (n <= 2048)
+            if (n <= 2 * milieu)
             {
-                const double x = n - 1024;
-                const double a = 0.955 * x / 16.0;
+                const double x = n - milieu;
+                const double a = 0.955 * x / nombrePhases;
                 const double sinc = std::abs (a) < 1.0e-12 ? 1.0
                                                            : std::sin (juce::MathConstants<double>::pi * a)
                                                                  / (juce::MathConstants<double>::pi * a);
-                const double r = x / 1024.0;
+                const double r = x / milieu;
                 v = sinc * besselI0 (9.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
             }
 
@@ -231,34 +241,34 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
 
         normeNoyau = std::max (normeNoyau, s);
     }
+}
 
+void Moteur::preparerLimiteur()
+{
     veille = 0;
     std::fill (&historique[0][0], &historique[0][0] + 2 * tailleHistorique, 0.0f);
-    centre = 64;
 
     anticipation = std::max (8, arrondi (0.0015 * frequence));
     fenetre = anticipation + 5;
-    retardAnticipation = anticipation + 65;
+    retardAnticipation = anticipation + centreNoyau + 1;
 
     for (auto& anneau : anneauAnticipation)
-        anneau.assign ((size_t) anticipation + 66, 0.0f);
+        anneau.assign ((size_t) retardAnticipation + 1, 0.0f);
 
     std::fill (&historiqueSortie[0][0], &historiqueSortie[0][0] + 2 * nombreTaps, 0.0f);
     anneauPics.assign ((size_t) anticipation + 2, 0.0f);
 
-    latence.store (latenceSurech + retardAnticipation + centre, std::memory_order_relaxed);
+    latence.store (latenceSurech + retardAnticipation + centreNoyau, std::memory_order_relaxed);
     tailleSec = latence.load (std::memory_order_relaxed) + 1;
 
     for (auto& anneau : anneauSec)
         anneau.assign ((size_t) tailleSec, 0.0f);
 
-    dequeIndices.assign ((size_t) fenetre + 2, -1);
-    dequeValeurs.assign ((size_t) fenetre + 2, 1.0f);
-    dequeDebut = dequeFin = 0;
-
-    moyenneAnneau.assign ((size_t) anticipation, 1.0f);
-    moyenneSomme = anticipation;
-    moyennePos = 0;
+    anneauMinimum.assign ((size_t) fenetre + 2, 0);
+    anneauRequis.assign ((size_t) fenetre + 2, 0.0f);
+    minimum.preparer (anneauMinimum.data(), anneauRequis.data(), fenetre);
+    anneauMoyenne.assign ((size_t) anticipation, 0.0f);
+    moyenne.preparer (anneauMoyenne.data(), anticipation);
 
     compteur = 0;
     gain = 1.0f;
@@ -267,6 +277,14 @@ void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int 
     evenementActif = evenementVisible = false;
     maintien = 0;
     dureeMaintien = std::max (1, arrondi (0.01 * frequence));
+}
+
+void Moteur::preparerEspaceDeTravail()
+{
+    tamponTraite.setSize (canaux, tailleMax, false, false, true);
+    tamponSec.setSize (canaux, tailleMax, false, false, true);
+    picsSurech.assign ((size_t) tailleMax, 0.0f);
+    picsGroupes.assign ((size_t) tailleMax, 0.0f);
 
     ligneParPhase = tailleMax + marge;
     phasesPaires.assign ((size_t) (8 * ligneParPhase), 0.0f);
@@ -370,7 +388,7 @@ void Moteur::publier (float plusPetitGain, float plusGrandPicSortie, float plusG
     publierMaximum (picEntree, plusGrandPicEntree);
     publierMaximum (picSortie, plusGrandPicSortie);
     publierMaximum (clipDb, rapportClip > 1.0f ? 20.0f * std::log10 (rapportClip) : 0.0f);
-    publierMaximum (limitDb, -20.0f * std::log10 (std::max (plusPetitGain, 1.0e-6f)));
+    publierMaximum (limitDb, -20.0f * std::log10 (std::max (plusPetitGain, gainMinimal)));
 }
 
 // Peak tracking and soft clipping of one channel's N oversampled samples.
@@ -429,44 +447,49 @@ void Moteur::ecreter (float* s, int N, int e, bool clipperActif, float T, float 
     }
 }
 
-void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
-                             const Reglages& reglages) noexcept
+Moteur::Consignes Moteur::deriver (const Reglages& reglages) noexcept
 {
-    // 1. Settings. The comparisons are written so that a NaN setting takes the safe side.
-    const float A = ! (reglages.plafond >= -12.0f) ? 0.251188636f : puissanceDix (std::min (reglages.plafond, 0.0f));
-    const float G = ! (reglages.entree >= -24.0f) ? 0.0630957261f : puissanceDix (std::min (reglages.entree, 36.0f));
+    // The comparisons are written so that a NaN setting takes the safe side.
+    Consignes c;
+    c.A = ! (reglages.plafond >= -12.0f) ? 0.251188636f : puissanceDix (std::min (reglages.plafond, 0.0f));
+    c.G = ! (reglages.entree >= -24.0f) ? 0.0630957261f : puissanceDix (std::min (reglages.entree, 36.0f));
     const float beta = ! (reglages.caractere >= 0.0f) ? 0.0f : std::min (reglages.caractere, 100.0f) / 100.0f;
-    const bool clipperActif = beta < 0.995f;
-    const float T = clipperActif ? A * std::pow (10.0f, 9.0f * beta / 20.0f) : 0.0f;
-    const float W = clipperActif && reglages.douceur >= 0.0f
-                        ? T * (1.0f - std::pow (10.0f, -6.0f * std::min (reglages.douceur, 100.0f) / 100.0f / 20.0f))
-                        : 0.0f;
+    c.clipperActif = beta < 0.995f;
+    c.T = c.clipperActif ? c.A * std::pow (10.0f, 9.0f * beta / 20.0f) : 0.0f;
+    c.W = c.clipperActif && reglages.douceur >= 0.0f
+              ? c.T * (1.0f - std::pow (10.0f, -6.0f * std::min (reglages.douceur, 100.0f) / 100.0f / 20.0f))
+              : 0.0f;
+    return c;
+}
 
-    // 2. Unset previous values start where they are; a clipper switched on or off jumps.
+void Moteur::reprendreRampes (const Consignes& c) noexcept
+{
+    // Unset previous values start where they are; a clipper switched on or off jumps.
     if (gainEntreePrec < 0.0f)
-        gainEntreePrec = G;
+        gainEntreePrec = c.G;
 
     if (plafondPrec < 0.0f)
-        plafondPrec = A;
+        plafondPrec = c.A;
 
-    if (seuilPrec < 0.0f || (seuilPrec == 0.0f && clipperActif) || (seuilPrec > 0.0f && ! clipperActif))
+    if (seuilPrec < 0.0f || (seuilPrec == 0.0f && c.clipperActif) || (seuilPrec > 0.0f && ! c.clipperActif))
     {
-        seuilPrec = T;
-        genouPrec = W;
+        seuilPrec = c.T;
+        genouPrec = c.W;
     }
+}
 
-    const int u = nombreCanaux;
+void Moteur::appliquerGain (const float* const* canauxAudio, int u, int n, float G) noexcept
+{
     const float nf = (float) n;
 
-    // 3. Input gain, ramped from the previous chunk's.
+    // A steady gain adds (k + 1) * 0 / n to itself: the ramp is skipped, the result is the same.
+    const bool stable = G == gainEntreePrec;
+
     for (int c = 0; c < u; ++c)
     {
         const float* entree = canauxAudio[c];
         float* traite = tamponTraite.getWritePointer (c);
         float* sec = tamponSec.getWritePointer (c);
-
-        // A steady gain adds (k + 1) * 0 / n to itself: the ramp is skipped, the result is the same.
-        const bool stable = G == gainEntreePrec;
 
         for (int k = 0; k < n; ++k)
         {
@@ -479,39 +502,37 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     }
 
     gainEntreePrec = G;
+}
 
+float Moteur::ecreterSurechantillonne (int u, int n, const Consignes& c) noexcept
+{
     float rapportClip = 0.0f;
 
     if (n > 0)
     {
-        // 4. Upsampling.
         auto blocBase = juce::dsp::AudioBlock<float> (tamponTraite)
                             .getSubsetChannelBlock (0, (size_t) u)
                             .getSubBlock (0, (size_t) n);
         auto blocSurech = surech->monter (blocBase);
         std::fill (picsSurech.begin(), picsSurech.begin() + n, 0.0f);
 
-        // 5. Peak tracking and soft clipping at the high rate.
         const int e = exposant.load (std::memory_order_relaxed);
 
-        for (int c = 0; c < u; ++c)
-            ecreter (blocSurech.getChannelPointer ((size_t) c), n << e, e, clipperActif, T, W, rapportClip);
+        for (int canal = 0; canal < u; ++canal)
+            ecreter (blocSurech.getChannelPointer ((size_t) canal), n << e, e, c.clipperActif, c.T, c.W, rapportClip);
 
-        // 6. Downsampling.
         surech->descendre (blocBase);
     }
 
-    seuilPrec = T;
-    genouPrec = W;
+    seuilPrec = c.T;
+    genouPrec = c.W;
+    return rapportClip;
+}
 
-    // 7. Limiter constants.
-    const float r = (float) (1.0 / (0.3 * frequence));
-    const float frequenceF = (float) frequence;
-    const int L = anticipation;
-    const int D1 = retardAnticipation + 1;
-    float plusPetitGain = 1.0f, plusGrandPicSortie = 0.0f, plusGrandPicEntree = 0.0f;
-
-    // Unroll the clipped history and the chunk into one line per channel.
+void Moteur::deroulerHistoriques (int u, int n) noexcept
+{
+    // The clipped history, oldest first, then the chunk: one line per channel for the dot
+    // products of the whole chunk.
     for (int c = 0; c < u; ++c)
     {
         float* x = clippeEtendu[c].data();
@@ -521,38 +542,49 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         std::copy (tamponTraite.getReadPointer (c), tamponTraite.getReadPointer (c) + n, x + tailleHistorique);
     }
+}
 
-    // 8a. Ceiling ramp, and where the inter-sample peak search runs.
+bool Moteur::rampePlafondEtVeille (int u, int n, float A) noexcept
+{
+    // The ceiling ramped over the chunk; the peak search runs from a sample large enough to
+    // matter until it has left the history.
+    const float nf = (float) n;
+    const bool stable = A == plafondPrec;
+    float* plafonds = plafondsRampes.data();
+    uint8_t* cherche = recherche.data();
     bool uneRecherche = false;
+    int v = veille;
+
+    for (int k = 0; k < n; ++k)
     {
-        int v = veille;
-        const bool stable = A == plafondPrec;
+        const float Ak = stable ? A : plafondPrec + (float) (k + 1) * (A - plafondPrec) / nf;
+        plafonds[k] = Ak;
+        const float seuilVeille = 0.5f * (margePlafond * Ak);
 
-        for (int k = 0; k < n; ++k)
-        {
-            const float Ak = stable ? A : plafondPrec + (float) (k + 1) * (A - plafondPrec) / nf;
-            plafondsRampes[(size_t) k] = Ak;
-            const float seuilVeille = 0.5f * (0.99655f * Ak);
+        for (int c = 0; c < u; ++c)
+            if (std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k)]) * normeNoyau > seuilVeille)
+                v = nombreTaps;
 
-            for (int c = 0; c < u; ++c)
-                if (std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k)]) * normeNoyau > seuilVeille)
-                    v = 129;
+        cherche[k] = v > 0;
+        uneRecherche = uneRecherche || v > 0;
 
-            recherche[(size_t) k] = v > 0;
-            uneRecherche = uneRecherche || v > 0;
-
-            if (v > 0)
-                --v;
-        }
-
-        veille = v;
+        if (v > 0)
+            --v;
     }
+
+    veille = v;
+    return uneRecherche;
+}
+
+bool Moteur::estimerPics (int u, int n, bool uneRecherche) noexcept
+{
+    const uint8_t* cherche = recherche.data();
 
     for (int c = 0; c < u && uneRecherche; ++c)
     {
         for (int k = 0; k < n;)
         {
-            if (! recherche[(size_t) k])
+            if (! cherche[k])
             {
                 ++k;
                 continue;
@@ -560,7 +592,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
             int fin = k;
 
-            while (fin < n && recherche[(size_t) fin])
+            while (fin < n && cherche[fin])
                 ++fin;
 
             rechercherPics (c, k, fin);
@@ -570,6 +602,8 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
     // The peak estimate P of each sample: the inter-sample search where it runs, else the
     // sample peak at the history's centre, over the channels.
+    const float* plafonds = plafondsRampes.data();
+    float* pics = picsEstimes.data();
     bool sousLaCible = true;   // no P above the limiter's target in this chunk
 
     for (int k = 0; k < n; ++k)
@@ -578,29 +612,36 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         for (int c = 0; c < u; ++c)
         {
-            picEchantillons = std::max (picEchantillons, std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k - 64)]));
+            picEchantillons = std::max (picEchantillons, std::abs (clippeEtendu[c][(size_t) (tailleHistorique + k - centreNoyau)]));
             picRecherche = std::max (picRecherche, picsInter[c][(size_t) k]);
         }
 
-        picsEstimes[(size_t) k] = recherche[(size_t) k] ? picRecherche : picEchantillons;
-        sousLaCible = sousLaCible && ! (picsEstimes[(size_t) k] > 0.99655f * plafondsRampes[(size_t) k]);
+        pics[k] = cherche[k] ? picRecherche : picEchantillons;
+        sousLaCible = sousLaCible && ! (pics[k] > margePlafond * plafonds[k]);
     }
 
-    // 8b. The limiter, sample by sample. Members are copied to locals for the loop, and ring
+    return sousLaCible;
+}
+
+Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
+{
+    // The limiter, sample by sample. Members are copied to locals for the loop, and ring
     // positions advance with the sample counter instead of being taken modulo each time.
     auto avancer = [] (int p, int taille) { return p + 1 == taille ? 0 : p + 1; };
-    auto reculer = [] (int p, int taille) { return p == 0 ? taille - 1 : p - 1; };
+
+    const float r = (float) (1.0 / (0.3 * frequence));   // smoothing of the reduction, per sample
+    const float frequenceF = (float) frequence;
+    const int D1 = retardAnticipation + 1;
+    const int tailleP = anticipation + 2;
+    const float* plafonds = plafondsRampes.data();
+    const float* pics = picsEstimes.data();
+    const float* surechantillonnes = picsSurech.data();
 
     int64_t cpt = compteur;
     float g = gain;
     float reduction = reductionLissee;
-    double somme = moyenneSomme;
-    int pos = moyennePos;
-    int64_t debutQ = dequeDebut, finQ = dequeFin;
-    const int tailleQ = fenetre + 2;
-    const int tailleP = L + 2;
-    int caseDebutQ = (int) (debutQ % tailleQ);   // slot of dequeDebut
-    int caseFinQ = (int) (finQ % tailleQ);       // slot of dequeFin
+    MinimumGlissant min = minimum;
+    MoyenneGlissante moy = moyenne;
     int caseSec = (int) (cpt % tailleSec);       // cpt in the dry rings
     int caseAnticipation = (int) (cpt % D1);     // cpt in the lookahead rings
     int casePics = (int) (cpt % tailleP);        // cpt in the peak ring
@@ -613,15 +654,16 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     // reduction moves, towards a fixed value. The queued 1 keeps its older index and the average
     // its position: the next required gain, never above 1, replaces that entry, and a ring of
     // equal values reads the same from any position.
-    const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * 0.04f) == g);
-    const bool auRepos = sousLaCible && gainImmobile && somme >= L
-                         && std::all_of (moyenneAnneau.begin(), moyenneAnneau.end(), [] (float v) { return v == 1.0f; });
-    const float reductionAuRepos = ! auRepos || g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+    const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * releaseRapide) == g);
+    const bool auRepos = sousLaCible && gainImmobile && moy.auRepos();
+    const float reductionAuRepos = ! auRepos || g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, gainMinimal));
+
+    Statistiques stats;
 
     for (int k = 0; k < n; ++k)
     {
-        const float Ak = plafondsRampes[(size_t) k];
-        const float t = 0.99655f * Ak;
+        const float Ak = plafonds[k];
+        const float t = margePlafond * Ak;
         const int caseSecSuivante = avancer (caseSec, tailleSec);
 
         for (int c = 0; c < u; ++c)
@@ -631,7 +673,7 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             anneauAnticipation[c][(size_t) caseAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
         }
 
-        const float P = picsEstimes[(size_t) k];
+        const float P = pics[k];
 
         if (auRepos)
         {
@@ -639,34 +681,8 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         }
         else
         {
-            // Required gain, then its sliding minimum over the window.
-            const float requis = P > t ? t / P : 1.0f;
-
-            while (finQ > debutQ && dequeValeurs[(size_t) reculer (caseFinQ, tailleQ)] >= requis)
-            {
-                --finQ;
-                caseFinQ = reculer (caseFinQ, tailleQ);
-            }
-
-            dequeIndices[(size_t) caseFinQ] = cpt;
-            dequeValeurs[(size_t) caseFinQ] = requis;
-            ++finQ;
-            caseFinQ = avancer (caseFinQ, tailleQ);
-
-            while (dequeIndices[(size_t) caseDebutQ] <= cpt - fenetre)
-            {
-                ++debutQ;
-                caseDebutQ = avancer (caseDebutQ, tailleQ);
-            }
-
-            const float m = dequeValeurs[(size_t) caseDebutQ];
-
-            // Moving average: each window minimum fades in and out over L samples.
-            somme += (double) (m - moyenneAnneau[(size_t) pos]);
-            moyenneAnneau[(size_t) pos] = m;
-            pos = avancer (pos, L);
-            // From L up the quotient is at least 1: the division can only be skipped there.
-            const float a = somme >= L ? 1.0f : (float) std::min (1.0, somme / L);
+            // Required gain, its minimum over the window, faded in and out over L samples.
+            const float a = moy.pousser (min.pousser (cpt, P > t ? t / P : 1.0f));
 
             // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
             if (g > a)
@@ -675,12 +691,12 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             }
             else if (g != a)   // equal, the step would be 0 / (frequence * tau): nothing to add
             {
-                const float tau = reduction < 0.0f ? 0.04f : 0.04f + 0.21f * std::min (1.0f, reduction / 4.0f);
+                const float tau = reduction < 0.0f ? releaseRapide : releaseRapide + releaseEnPlus * std::min (1.0f, reduction / 4.0f);
                 g += (a - g) / (frequenceF * tau);
             }
 
             // At unity gain the logarithm is 0: skipping it changes nothing.
-            const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, 1.0e-6f));
+            const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, gainMinimal));
             reduction += (reductionInstantanee - reduction) * r;
         }
 
@@ -699,11 +715,11 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
             for (int c = 0; c < u; ++c)
                 picEntreeEchantillon = std::max (picEntreeEchantillon, std::abs (anneauSec[c][(size_t) caseEvenement]));
 
-        compterDepassement (picsSurech[(size_t) k], picEntreeEchantillon, 1.0001f * Ak);
+        compterDepassement (surechantillonnes[k], picEntreeEchantillon, toleranceDepassement * Ak);
 
-        plusPetitGain = std::min (plusPetitGain, g);
-        plusGrandPicSortie = std::max (plusGrandPicSortie, Pd * g);
-        plusGrandPicEntree = std::max (plusGrandPicEntree, picsSurech[(size_t) k]);
+        stats.plusPetitGain = std::min (stats.plusPetitGain, g);
+        stats.plusGrandPicSortie = std::max (stats.plusGrandPicSortie, Pd * g);
+        stats.plusGrandPicEntree = std::max (stats.plusGrandPicEntree, surechantillonnes[k]);
 
         ++cpt;
         caseSec = caseSecSuivante;
@@ -715,13 +731,17 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     compteur = cpt;
     gain = g;
     reductionLissee = reduction;
-    moyenneSomme = somme;
-    moyennePos = pos;
-    dequeDebut = debutQ;
-    dequeFin = finQ;
+    minimum = min;
+    moyenne = moy;
+    return stats;
+}
 
-    // 8c. Output interpolation, hard limit and Delta.
+void Moteur::interpolerEtBorner (float* const* canauxAudio, int u, int n, bool delta) noexcept
+{
+    // The fractional delay that makes the latency whole, the hard limit, and Delta.
     const float* ligne = noyau[phaseSurech];
+    const float* plafonds = plafondsRampes.data();
+    float* y = interpole.data();
 
     for (int c = 0; c < u; ++c)
     {
@@ -732,18 +752,18 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
 
         float* sortie = canauxAudio[c];
         const float* h = z + nombreTaps - 1;
-        produits::uneLigne (ligne, h, interpole.data(), n);
+        const float* sec = secRetarde[c].data();
+        produits::uneLigne (ligne, h, y, n);
 
         for (int k = 0; k < n; ++k)
         {
-            const float Ak = plafondsRampes[(size_t) k];
-            float y = interpole[(size_t) k];
-            y = y < -Ak ? -Ak : std::min (Ak, y);
+            const float Ak = plafonds[k];
+            float v = y[k] < -Ak ? -Ak : std::min (Ak, y[k]);
 
-            if (reglages.delta)
-                y = std::clamp (secRetarde[c][(size_t) k] - y, -1.0f, 1.0f);
+            if (delta)
+                v = std::clamp (sec[k] - v, -1.0f, 1.0f);
 
-            sortie[k] = y;
+            sortie[k] = v;
         }
 
         if (n == 0)
@@ -758,10 +778,24 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
         for (int j = 0; j < nombreTaps; ++j)
             historiqueSortie[c][j] = h[n - 1 - j];
     }
+}
 
-    // 9. End of call.
-    plafondPrec = A;
-    publier (plusPetitGain, plusGrandPicSortie, plusGrandPicEntree, rapportClip);
+void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
+                             const Reglages& reglages) noexcept
+{
+    const auto consignes = deriver (reglages);
+    reprendreRampes (consignes);
+    appliquerGain (canauxAudio, nombreCanaux, n, consignes.G);
+    const float rapportClip = ecreterSurechantillonne (nombreCanaux, n, consignes);
+
+    deroulerHistoriques (nombreCanaux, n);
+    const bool uneRecherche = rampePlafondEtVeille (nombreCanaux, n, consignes.A);
+    const bool sousLaCible = estimerPics (nombreCanaux, n, uneRecherche);
+    const auto stats = limiter (nombreCanaux, n, sousLaCible);
+    interpolerEtBorner (canauxAudio, nombreCanaux, n, reglages.delta);
+
+    plafondPrec = consignes.A;
+    publier (stats.plusPetitGain, stats.plusGrandPicSortie, stats.plusGrandPicEntree, rapportClip);
 }
 
 } // namespace ostral

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FenetresGlissantes.h"
 #include "Reglages.h"
 #include "Surechantillonneur.h"
 
@@ -69,8 +70,50 @@ public:
 private:
     static constexpr int nombrePhases = 16;
     static constexpr int nombreTaps = 129;
+    static constexpr int centreNoyau = 64;         // the interpolator's centre tap
     static constexpr int tailleHistorique = 130;   // one more than the taps, for the phase before tap 64
     static constexpr int marge = 64;               // room for the vector kernels to run past a chunk's end
+
+    static constexpr float margePlafond = 0.99655f;         // the limiter's target: 0.03 dB under the ceiling
+    static constexpr float releaseRapide = 0.04f;           // release time at no reduction, s
+    static constexpr float releaseEnPlus = 0.21f;           // added to it at 4 dB of smoothed reduction, s
+    static constexpr float toleranceDepassement = 1.0001f;  // an overshoot event: 0.00087 dB above the ceiling
+    static constexpr float gainMinimal = 1.0e-6f;           // -120 dB: the floor of the reduction meters
+
+    // One chunk's settings, derived and clamped.
+    struct Consignes
+    {
+        float A = 1.0f;             // ceiling gain
+        float G = 1.0f;             // input gain
+        float T = 0.0f;             // clip threshold, 0 with the clipper off
+        float W = 0.0f;             // knee half-width
+        bool clipperActif = false;
+    };
+
+    // What a chunk publishes to the meters.
+    struct Statistiques
+    {
+        float plusPetitGain = 1.0f;
+        float plusGrandPicSortie = 0.0f;
+        float plusGrandPicEntree = 0.0f;
+    };
+
+    // preparer's steps.
+    void choisirSurechantillonnage();
+    void construireNoyau();
+    void preparerLimiteur();
+    void preparerEspaceDeTravail();
+
+    // traiterMorceau's stages, in order.
+    static Consignes deriver (const Reglages& reglages) noexcept;
+    void reprendreRampes (const Consignes& c) noexcept;
+    void appliquerGain (const float* const* canauxAudio, int u, int n, float G) noexcept;
+    float ecreterSurechantillonne (int u, int n, const Consignes& c) noexcept;   // returns the clip ratio
+    void deroulerHistoriques (int u, int n) noexcept;
+    bool rampePlafondEtVeille (int u, int n, float A) noexcept;                // whether a search runs
+    bool estimerPics (int u, int n, bool uneRecherche) noexcept;               // whether all P stay under the target
+    Statistiques limiter (int u, int n, bool sousLaCible) noexcept;
+    void interpolerEtBorner (float* const* canauxAudio, int u, int n, bool delta) noexcept;
 
     void rechercherPics (int canal, int debut, int fin) noexcept;
     void ecreter (float* s, int N, int e, bool clipperActif, float T, float W, float& rapportClip) noexcept;
@@ -91,7 +134,6 @@ private:
     float noyauPairs[nombreTaps * 8] {};        // the even rows, transposed for the search kernel
     float noyauImpairs[nombreTaps * 8 + 8] {};  // the odd rows, likewise, and room for a wide load
     float historique[2][tailleHistorique] {};   // last clipped samples per channel, newest first
-    int32_t centre = 64;                         // centre tap of the interpolator
     float normeNoyau = 1.0f;                     // bound of an interpolated value over the history peak
     int32_t veille = 0;                          // samples for which the peak search still runs
 
@@ -105,14 +147,11 @@ private:
     std::vector<float> anneauSec[2];            // gained input delayed by latence
     int32_t tailleSec = 0;                      // latence + 1
 
-    std::vector<int64_t> dequeIndices;   // sliding-minimum queue: sample indices
-    std::vector<float> dequeValeurs;     // sliding-minimum queue: required gains
-    int64_t dequeDebut = 0;              // head counter, slot = counter mod (W + 2)
-    int64_t dequeFin = 0;                // tail counter
-
-    std::vector<float> moyenneAnneau;   // the last L window minima
-    double moyenneSomme = 0.0;          // their running sum
-    int32_t moyennePos = 0;             // write position in moyenneAnneau
+    std::vector<int64_t> anneauMinimum;   // sliding-minimum queue: sample indices
+    std::vector<float> anneauRequis;      // sliding-minimum queue: required gains
+    MinimumGlissant minimum;              // over them: the smallest required gain of the window
+    std::vector<float> anneauMoyenne;     // the last L window minima
+    MoyenneGlissante moyenne;             // over them: the gain, faded in and out over L samples
 
     int64_t compteur = 0;          // base-rate samples processed since preparation
     float gain = 1.0f;             // current limiter gain, linear
