@@ -156,11 +156,11 @@ namespace
     }
 }
 
-void Moteur::preparer (double frequenceEchantillonnage, int tailleMaximale, int nombreCanaux)
+void Moteur::preparer (double frequenceDemandee, int tailleDemandee, int canauxDemandes)
 {
-    frequence = frequenceEchantillonnage > 0.0 ? frequenceEchantillonnage : 48000.0;
-    canaux = std::clamp (nombreCanaux, 1, 2);
-    tailleMax = tailleMaximale;
+    frequence = frequenceDemandee > 0.0 ? frequenceDemandee : 48000.0;
+    canaux = std::clamp (canauxDemandes, 1, 2);
+    tailleMax = tailleDemandee;
 
     choisirSurechantillonnage();
     construireNoyau();

@@ -29,7 +29,7 @@ public:
     // [preparation thread, never while traiterMorceau runs] Builds the filters and sizes every
     // buffer; the only place the engine allocates. Resets all processing history but not the
     // meters or counters.
-    void preparer (double frequenceEchantillonnage, int tailleMaximale, int nombreCanaux);
+    void preparer (double frequenceDemandee, int tailleDemandee, int canauxDemandes);
 
     // [audio thread] Processes `nombreEchantillons` samples of `nombreCanaux` channels in place.
     // Preconditions: prepared, 1 <= nombreCanaux <= canaux, 0 <= nombreEchantillons <= tailleMax.
@@ -63,11 +63,16 @@ public:
     std::atomic<int32_t> exposant { 3 };     // oversampling factor is 2^exposant
     std::atomic<int32_t> latence { 0 };      // total latency in samples
 
+    // [any thread, after preparer] What the engine was prepared for.
+    double frequenceEchantillonnage() const noexcept { return frequence; }
+    int32_t nombreCanaux() const noexcept { return canaux; }
+    int32_t tailleMaximale() const noexcept { return tailleMax; }
+
+private:
     double frequence = 48000.0;
     int32_t canaux = 2;
     int32_t tailleMax = 512;
 
-private:
     static constexpr int nombrePhases = 16;
     static constexpr int nombreTaps = 129;
     static constexpr int centreNoyau = 64;         // the interpolator's centre tap

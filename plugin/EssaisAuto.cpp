@@ -39,7 +39,7 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
     ostral::Reglages reglages;
     reglages.entree = (float) gainDb;
 
-    const int u = std::max (1, std::min ((int) moteur.canaux, canaux));
+    const int u = std::max (1, std::min (moteur.nombreCanaux(), canaux));
     float picMax = 0.0f;
     std::vector<float> clips, limits;
 
@@ -48,10 +48,10 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
         const int fin = std::min (debut + tailleBloc, n + latence);
 
         if (moteur.estPrepare())
-            for (int morceau = debut; morceau < fin; morceau += moteur.tailleMax)
+            for (int morceau = debut; morceau < fin; morceau += moteur.tailleMaximale())
             {
                 float* c[2] = { travail.getWritePointer (0, morceau), u > 1 ? travail.getWritePointer (1, morceau) : nullptr };
-                moteur.traiterMorceau (c, u, std::min ((int) moteur.tailleMax, fin - morceau), reglages);
+                moteur.traiterMorceau (c, u, std::min (moteur.tailleMaximale(), fin - morceau), reglages);
             }
 
         picMax = std::max (picMax, moteur.picEntree.exchange (0.0f));

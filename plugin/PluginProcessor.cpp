@@ -132,16 +132,16 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (n <= 0 || ! moteur.estPrepare())
         return;
 
-    const int u = std::min ((int) moteur.canaux, std::min (d, buffer.getNumChannels()));
+    const int u = std::min (moteur.nombreCanaux(), std::min (d, buffer.getNumChannels()));
 
     if (u <= 0)
         return;
 
     float* const* canaux = buffer.getArrayOfWritePointers();
 
-    for (int debut = 0; debut < n; debut += moteur.tailleMax)
+    for (int debut = 0; debut < n; debut += moteur.tailleMaximale())
     {
-        const int taille = std::min ((int) moteur.tailleMax, n - debut);
+        const int taille = std::min (moteur.tailleMaximale(), n - debut);
         float* morceau[2] = { canaux[0] + debut, u > 1 ? canaux[1] + debut : nullptr };
         moteur.traiterMorceau (morceau, u, taille, reglages);
     }

@@ -78,7 +78,7 @@ TEST (Boucle, PetitsBlocsPreparentTrenteDeux)
 {
     OstralProcessor p;
     p.prepareToPlay (44100.0, 16);
-    EXPECT_EQ (p.moteur.tailleMax, 32);
+    EXPECT_EQ (p.moteur.tailleMaximale(), 32);
     EXPECT_EQ (p.getLatencySamples(), p.moteur.latence.load());
     EXPECT_GT (p.getLatencySamples(), 0);
 }
@@ -127,7 +127,7 @@ TEST (Boucle, CanauxEnTropEffaces)
 
             if (prepare)
             {
-                EXPECT_EQ (p.moteur.canaux, c.disposition.size());
+                EXPECT_EQ (p.moteur.nombreCanaux(), c.disposition.size());
             }
         }
     }

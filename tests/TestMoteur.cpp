@@ -37,12 +37,12 @@ TEST (PreparationMoteur, ValeursAvantPreparationEtArgumentsHorsBornes)
 
     m.preparer (0.0, 64, 5);
     EXPECT_TRUE (m.estPrepare());
-    EXPECT_EQ (m.frequence, 48000.0);
-    EXPECT_EQ (m.canaux, 2);
+    EXPECT_EQ (m.frequenceEchantillonnage(), 48000.0);
+    EXPECT_EQ (m.nombreCanaux(), 2);
     EXPECT_EQ (m.latence.load(), 265);
     m.preparer (-44100.0, 64, 0);
-    EXPECT_EQ (m.frequence, 48000.0);
-    EXPECT_EQ (m.canaux, 1);
+    EXPECT_EQ (m.frequenceEchantillonnage(), 48000.0);
+    EXPECT_EQ (m.nombreCanaux(), 1);
 }
 
 TEST (PreparationMoteur, NoyauDInterpolation)
