@@ -47,7 +47,7 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
         if (L <= 1024 && M <= 1024)
         {
             for (auto& re : reechantillonneurs)
-                re.preparer ((int) L, (int) M, 64);
+                re.preparer ((int) L, (int) M);
 
             reechantillonnage = true;
             r = fa;

@@ -134,7 +134,7 @@ namespace
     }
 }
 
-void Reechantillonneur::preparer (int haut, int bas, int)
+void Reechantillonneur::preparer (int haut, int bas)
 {
     L = haut;
     M = bas;

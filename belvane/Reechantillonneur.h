@@ -14,9 +14,8 @@ namespace belvane
 class Reechantillonneur
 {
 public:
-    // L and M at least 1, reduced, at most 1024 each. The third argument is accepted for
-    // compatibility and ignored: there are always 64 taps per phase.
-    void preparer (int haut, int bas, int ignore = 64);
+    // L and M at least 1, reduced, at most 1024 each.
+    void preparer (int haut, int bas);
 
     // Consumes n input samples and appends every output that became computable.
     void traiter (const float* entree, int n, std::vector<float>& sortie);

@@ -177,10 +177,6 @@ void Membre::messageRecu (const juce::MemoryBlock& charge)
             reglerValeur (parametre, nombre ("valeur"));
         }
     }
-    else if (type != "bienvenue" && autreMessage)
-    {
-        autreMessage (message);
-    }
 }
 
 void Membre::run()

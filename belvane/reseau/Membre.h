@@ -27,7 +27,6 @@ public:
     std::function<juce::var()> lireParametres;                          // [link thread]
     std::function<void (const juce::String&, float)> reglerValeur;      // [message thread]
     std::function<void (const juce::String&, float)> reglerBrut;        // [message thread]
-    std::function<void (const juce::var&)> autreMessage;                // [message thread]
 
     juce::String logiciel;
     juce::String plugin { "Ostral" };

@@ -18,7 +18,6 @@ namespace
             auto* nouveau = new Membre();
             nouveau->reglerBrut = [] (const juce::String& id, float v) { juce::ignoreUnused (id.length(), v); };
             nouveau->reglerValeur = [] (const juce::String& id, float v) { juce::ignoreUnused (id.length(), v); };
-            nouveau->autreMessage = [] (const juce::var& v) { juce::ignoreUnused (v.isObject()); };
             return nouveau;
         }();
         return *m;
