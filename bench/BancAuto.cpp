@@ -1,5 +1,5 @@
+#include "DecisionAuto.h"
 #include "EssaisAuto.h"
-#include "PluginProcessor.h"
 
 #include "belvane/autoreglage/Mesure.h"
 
@@ -39,7 +39,7 @@ namespace
         for (auto _ : etat)
         {
             essais = 0;
-            benchmark::DoNotOptimize (OstralProcessor::calculerAuto (b, taux, [&essais] (double) { ++essais; }));
+            benchmark::DoNotOptimize (calculerAuto (b, taux, [&essais] (double) { ++essais; }));
         }
 
         etat.counters["essais"] = essais;

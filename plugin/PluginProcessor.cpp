@@ -1,4 +1,6 @@
 #include "PluginProcessor.h"
+
+#include "DecisionAuto.h"
 #include "PluginEditor.h"
 
 #include "belvane/reseau/Liaison.h"
@@ -29,7 +31,7 @@ OstralProcessor::OstralProcessor()
 
     autoReglage.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
     {
-        return calculerAuto (capture, frequence);
+        return ::calculerAuto (capture, frequence);
     };
 }
 

@@ -53,12 +53,6 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // [Auto worker thread] The Auto decision on a captured buffer: the settings that bring the
-    // output to -10 LUFS without crushing more than 8 dB, and the line that explains them.
-    // `surEssai` sees the gain of each trial run.
-    static belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& capture, double frequence,
-                                                        const std::function<void (double)>& surEssai = {});
-
     // Read by the editor and the tools; the tree is thread-safe through its raw values.
     juce::AudioProcessorValueTreeState parametres;
     ostral::Moteur moteur;

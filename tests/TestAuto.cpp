@@ -1,4 +1,5 @@
 #include "Aides.h"
+#include "DecisionAuto.h"
 #include "EssaisAuto.h"
 
 #include "belvane/autoreglage/Mesure.h"
@@ -49,7 +50,7 @@ namespace
     Execution calculer (const juce::AudioBuffer<float>& capture)
     {
         Execution e;
-        e.r = OstralProcessor::calculerAuto (capture, taux, [&e] (double g) { e.essais.push_back (g); });
+        e.r = calculerAuto (capture, taux, [&e] (double g) { e.essais.push_back (g); });
         return e;
     }
 
@@ -201,7 +202,7 @@ TEST (DecisionAuto, Echecs)
     for (const auto& c : cas)
     {
         SCOPED_TRACE (c.nom);
-        const auto r = OstralProcessor::calculerAuto (*c.capture, c.taux);
+        const auto r = calculerAuto (*c.capture, c.taux);
         EXPECT_EQ (r.echec, c.raison);
         EXPECT_TRUE (r.valeurs.empty());
         EXPECT_TRUE (r.message.isEmpty());

@@ -1,0 +1,224 @@
+#include "DecisionAuto.h"
+
+#include "EssaisAuto.h"
+
+#include "belvane/autoreglage/Mesure.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+// The Auto decision: the input gain that brings the output to -10 LUFS without crushing more
+// than 8 dB, with ceiling -1 dBTP, Clip / Limit 50, Soft 30 and Delta off.
+namespace
+{
+    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
+
+    // |x| with n decimals (n = 0: as a stream prints a double), decimal comma, and a sign when
+    // the figure is not zero: "+" or U+2212.
+    juce::String signe (double x, int n)
+    {
+        std::string t;
+
+        if (n == 1)
+        {
+            char tampon[64];
+            std::snprintf (tampon, sizeof tampon, "%.1f", std::abs (x));
+            t = tampon;
+        }
+        else
+        {
+            std::ostringstream flux;
+            flux << std::abs (x);
+            t = flux.str();
+        }
+
+        auto texte = juce::String (t).replaceCharacter ('.', ',');
+
+        if (! texte.containsAnyOf ("123456789"))
+            return texte;
+
+        return (x > 0 ? juce::String ("+") : x < 0 ? u8 ("\xe2\x88\x92") : juce::String()) + texte;
+    }
+
+    juce::String virgule (double x)
+    {
+        char tampon[64];
+        std::snprintf (tampon, sizeof tampon, "%.1f", x);
+        return juce::String (tampon).replaceCharacter ('.', ',');
+    }
+
+    double auDixieme (double x) { return std::round (x * 10.0) / 10.0; }
+
+    using Essai = EssaisAuto::Essai;
+
+    constexpr double cible = -10.0;              // LUFS
+    constexpr double toleranceCible = 0.05;      // LU: a trial this close ends the search
+    constexpr double dejaFort = -10.05;          // LUFS: a capture this loud is left as it is
+    constexpr double tropBas = -10.5;            // LUFS: a limited result this low says why
+    constexpr double creteMax = 7.0;             // dB of pre-clip peak: 8 dB over the -1 dBTP ceiling
+    constexpr double gainMax = 24.0;             // dB, the Input parameter's top
+    constexpr double presqueMax = 23.95;         // a gain that prints as +24
+    constexpr double ecrasementMax = 8.0;        // dB removed at most
+    constexpr double tropEcrase = 8.05;          // dB: beyond, the gain is lowered
+    constexpr int passesMax = 10;                // trials of the search
+
+    // How far a trial goes past the ceiling: its peak above -1 dBTP or what the clipper and the
+    // limiter removed, whichever is larger.
+    double ecrasement (const Essai& e) { return std::max (e.crete + 1.0, e.ecrasement); }
+
+    // The gain at which the pre-clip peak reaches +7 dB, down to a tenth of a dB.
+    double borneHaute (const Essai& e0)
+    {
+        const double h = creteMax - e0.crete;
+        return h < 0.0 ? 0.0 : std::floor (std::min (h, gainMax) * 10.0 + 1.0e-6) / 10.0;
+    }
+
+    // Secant search between 0 and the bound for the gain that reads -10 LUFS, midpoint when the
+    // secant leaves the bracket; tenths of a dB, at most ten trials.
+    double chercher (EssaisAuto& essais, double gMax, double l0, double lMax)
+    {
+        double lo = 0.0, lLo = l0, hi = gMax, lHi = lMax;
+        const double d = auDixieme (cible - lLo);
+        double g = d < 0.0 ? 0.0 : std::min (gMax, d);
+
+        for (int passe = 1; passe <= passesMax; ++passe)
+        {
+            const double L = essais.essayer (g).sonie;
+
+            if (std::abs (L - cible) < toleranceCible)
+                return g;
+
+            if (L < cible)
+            {
+                lo = g;
+                lLo = L;
+            }
+            else
+            {
+                hi = g;
+                lHi = L;
+            }
+
+            if (hi - lo <= 0.100000001)
+                return std::abs (lLo - cible) <= std::abs (lHi - cible) ? lo : hi;
+
+            double s = auDixieme (lo + (cible - lLo) * (hi - lo) / std::max (lHi - lLo, 1.0e-6));
+
+            // An unmeasurable trial (-inf) makes the secant meaningless: bisect instead.
+            if (! std::isfinite (s) || s <= lo + 1.0e-9 || s >= hi - 1.0e-9)
+                s = auDixieme ((lo + hi) / 2.0);
+
+            if (s <= lo + 1.0e-9)
+                s = lo + 0.1;
+            if (s >= hi - 1.0e-9)
+                s = hi - 0.1;
+
+            g = s;
+        }
+
+        return g;   // the tenth pass's candidate, untried
+    }
+
+    // Lowers G while more than 8 dB would be removed, at most four times; E becomes the trial at
+    // the gain kept, and `limite` tells the message that the target was given up.
+    void limiterEcrasement (EssaisAuto& essais, double& G, Essai& E, bool& limite)
+    {
+        if (! (G > 0.0) || ecrasement (E) <= tropEcrase)
+            return;
+
+        const auto abaisse = [&G] (double X) { return std::floor ((G - (X - ecrasementMax)) * 10.0 - 1.0e-6) / 10.0; };
+        double gPrime = abaisse (ecrasement (E));
+        E = essais.essayer (std::max (gPrime, 0.0));
+        limite = true;
+
+        if (gPrime <= 0.0)
+        {
+            G = 0.0;
+            return;
+        }
+
+        G = gPrime;
+
+        for (int encore = 0; encore < 3; ++encore)
+        {
+            const double X = ecrasement (E);
+            if (X <= tropEcrase)
+                return;
+
+            gPrime = abaisse (X);
+            G = std::max (gPrime, 0.0);
+            E = essais.essayer (G);
+
+            if (gPrime <= 0.0)
+                return;
+        }
+    }
+
+    // The line the user reads: where the gain landed, and why when it could not reach -10.
+    juce::String expliquer (double integree, double G, const Essai& E, bool limite)
+    {
+        const double X = ecrasement (E);
+        const auto queue = ", plafond " + signe (-1.0, 0) + " dBTP, "
+                           + (X >= 0.05 ? virgule (X) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée"));
+
+        if (integree >= dejaFort)
+            return u8 ("Déjà à ") + signe (integree, 1) + " LUFS, plus fort que " + signe (cible, 0)
+                   + u8 (" : Input laissé à 0 dB") + queue
+                   + (X > tropEcrase ? u8 (" \xe2\x80\x94 c'est trop : baisse le son avant Ostral") : juce::String());
+
+        if (limite && E.sonie < tropBas && G >= presqueMax)
+            return u8 ("Input +24 dB (au maximum) \xe2\x86\x92 ") + signe (E.sonie, 1)
+                   + u8 (" LUFS : ton mix arrive très bas, monte-le avant Ostral") + queue;
+
+        if (limite && E.sonie < tropBas)
+            return "Input +" + virgule (G) + u8 (" dB \xe2\x86\x92 ") + signe (E.sonie, 1) + " LUFS : pour " + signe (cible, 0)
+                   + u8 (" il faudrait écraser plus de 8 dB \xe2\x80\x94 monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie");
+
+        return "Input +" + virgule (G) + u8 (" dB \xe2\x86\x92 ") + signe (E.sonie, 1) + " LUFS" + queue;
+    }
+}
+
+belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& capture, double frequence,
+                                             const std::function<void (double)>& surEssai)
+{
+    using belvane::autoreglage::Resultat;
+
+    if (capture.getNumChannels() == 0 || frequence <= 0.0 || capture.getNumSamples() < (int) (0.5 * frequence))
+        return Resultat { {}, {}, u8 ("je n'ai presque rien entendu : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
+
+    EssaisAuto essais (capture, frequence);
+    essais.surEssai = surEssai;
+
+    const auto M = belvane::autoreglage::mesurer (capture, frequence);
+    const auto E0 = essais.essayer (0.0);
+
+    if (! std::isfinite (E0.sonie) || ! M.valide || ! std::isfinite (M.integree))
+        return Resultat { {}, {}, u8 ("je n'ai pas entendu assez de son pour mesurer le volume : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
+
+    // Already loud enough; or even the bound falls short; or the search.
+    const double gMax = borneHaute (E0);
+    double G = 0.0;
+    bool limite = false;
+
+    if (M.integree < dejaFort && E0.sonie < cible)
+    {
+        if (const auto eMax = essais.essayer (gMax); eMax.sonie <= cible)
+        {
+            G = gMax;
+            limite = true;
+        }
+        else
+        {
+            G = chercher (essais, gMax, E0.sonie, eMax.sonie);
+        }
+    }
+
+    auto E = essais.essayer (G);
+    limiterEcrasement (essais, G, E, limite);
+
+    Resultat r;
+    r.valeurs = { { "entree", (float) G }, { "plafond", -1.0f }, { "caractere", 50.0f }, { "douceur", 30.0f }, { "delta", 0.0f } };
+    r.message = expliquer (M.integree, G, E, limite);
+    return r;
+}
