@@ -3,50 +3,17 @@
 #include "EssaisAuto.h"
 
 #include "belvane/autoreglage/Mesure.h"
+#include "belvane/texte/Nombres.h"
 
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 // The Auto decision: the input gain that brings the output to -10 LUFS without crushing more
 // than 8 dB, with ceiling -1 dBTP, Clip / Limit 50, Soft 30 and Delta off.
 namespace
 {
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
-
-    // |x| with n decimals (n = 0: as a stream prints a double), decimal comma, and a sign when
-    // the figure is not zero: "+" or U+2212.
-    juce::String signe (double x, int n)
-    {
-        std::string t;
-
-        if (n == 1)
-        {
-            char tampon[64];
-            std::snprintf (tampon, sizeof tampon, "%.1f", std::abs (x));
-            t = tampon;
-        }
-        else
-        {
-            std::ostringstream flux;
-            flux << std::abs (x);
-            t = flux.str();
-        }
-
-        auto texte = juce::String (t).replaceCharacter ('.', ',');
-
-        if (! texte.containsAnyOf ("123456789"))
-            return texte;
-
-        return (x > 0 ? juce::String ("+") : x < 0 ? u8 ("\xe2\x88\x92") : juce::String()) + texte;
-    }
-
-    juce::String virgule (double x)
-    {
-        char tampon[64];
-        std::snprintf (tampon, sizeof tampon, "%.1f", x);
-        return juce::String (tampon).replaceCharacter ('.', ',');
-    }
+    using belvane::texte::signeSiNonNul;
+    using belvane::texte::u8;
+    using belvane::texte::virgule;
 
     double auDixieme (double x) { return std::round (x * 10.0) / 10.0; }
 
@@ -159,23 +126,23 @@ namespace
     juce::String expliquer (double integree, double G, const Essai& E, bool limite)
     {
         const double X = ecrasement (E);
-        const auto queue = ", plafond " + signe (-1.0, 0) + " dBTP, "
-                           + (X >= 0.05 ? virgule (X) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée"));
+        const auto queue = ", plafond " + signeSiNonNul (-1.0, 0) + " dBTP, "
+                           + (X >= 0.05 ? virgule (X, 1) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée"));
 
         if (integree >= dejaFort)
-            return u8 ("Déjà à ") + signe (integree, 1) + " LUFS, plus fort que " + signe (cible, 0)
+            return u8 ("Déjà à ") + signeSiNonNul (integree, 1) + " LUFS, plus fort que " + signeSiNonNul (cible, 0)
                    + u8 (" : Input laissé à 0 dB") + queue
                    + (X > tropEcrase ? u8 (" \xe2\x80\x94 c'est trop : baisse le son avant Ostral") : juce::String());
 
         if (limite && E.sonie < tropBas && G >= presqueMax)
-            return u8 ("Input +24 dB (au maximum) \xe2\x86\x92 ") + signe (E.sonie, 1)
+            return u8 ("Input +24 dB (au maximum) \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1)
                    + u8 (" LUFS : ton mix arrive très bas, monte-le avant Ostral") + queue;
 
         if (limite && E.sonie < tropBas)
-            return "Input +" + virgule (G) + u8 (" dB \xe2\x86\x92 ") + signe (E.sonie, 1) + " LUFS : pour " + signe (cible, 0)
+            return "Input +" + virgule (G, 1) + u8 (" dB \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1) + " LUFS : pour " + signeSiNonNul (cible, 0)
                    + u8 (" il faudrait écraser plus de 8 dB \xe2\x80\x94 monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie");
 
-        return "Input +" + virgule (G) + u8 (" dB \xe2\x86\x92 ") + signe (E.sonie, 1) + " LUFS" + queue;
+        return "Input +" + virgule (G, 1) + u8 (" dB \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1) + " LUFS" + queue;
     }
 }
 

@@ -7,8 +7,6 @@
 
 namespace
 {
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
-
     const char* const bulleEntree = "Input : pousse le son dans Ostral. Plus tu pousses, plus il est fort, et plus le clipper et le limiteur travaillent.";
     const char* const bullePlafond = "Ceiling : le plafond, en true peak. Rien ne sort au-dessus, m\xc3\xaame entre les \xc3\xa9" "chantillons (les pics fant\xc3\xb4mes). \xe2\x88\x92" "1 dBTP : ce que demandent Spotify, Apple Music et YouTube.";
     const char* const bulleCaractere = "Clip / Limit : qui tient les cr\xc3\xaates. Vers CLIP, le clipper les coupe net (du punch, un peu de grain quand on pousse fort) ; vers LIMIT, le limiteur baisse le gain en douceur (transparent). Au milieu : le clipper prend les plus grosses cr\xc3\xaates, le limiteur le reste.";

@@ -4,6 +4,8 @@
 
 #include "belvane/autoreglage/Mesure.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,7 @@ using belvane::autoreglage::Resultat;
 namespace
 {
     constexpr double taux = 48000.0;
-    juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
+    using belvane::texte::u8;
 
     juce::AudioBuffer<float> generer (double secondes, const std::function<std::pair<float, float> (int, double)>& f)
     {

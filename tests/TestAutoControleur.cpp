@@ -1,5 +1,7 @@
 #include "Aides.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,7 @@ using belvane::autoreglage::Resultat;
 namespace
 {
     constexpr double taux = 48000.0;
-    juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
+    using belvane::texte::u8;
 
     // A processor whose Auto runs on a clock the test moves, and whose computation is the
     // test's own.

@@ -7,13 +7,15 @@
 #include "editeur/BoutonDelta.h"
 #include "ostral/Logo.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace
 {
-    juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
+    using belvane::texte::u8;
 
     // An editor on a processor prepared at 48 kHz (or not at all).
     struct Fenetre

@@ -1,10 +1,5 @@
 #include "BoutonAuto.h"
 
-namespace
-{
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
-}
-
 OstralEditor::BoutonAuto::BoutonAuto (OstralProcessor& p) : processeur (p) {}
 
 OstralEditor::BoutonAuto::~BoutonAuto() = default;

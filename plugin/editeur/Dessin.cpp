@@ -35,20 +35,6 @@ juce::Font espacee (float taille)
     return police (taille, true).withExtraKerningFactor (0.14f);
 }
 
-juce::String virgule (double valeur, int decimales)
-{
-    // The framework's own formatting: the C locale is never touched.
-    return juce::String (std::abs (valeur), decimales).replaceCharacter ('.', ',');
-}
-
-juce::String signe (double valeur, int decimales)
-{
-    const auto prefixe = valeur > 0.0 ? juce::String ("+")
-                       : valeur < 0.0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"))
-                                      : juce::String();
-    return prefixe + virgule (valeur, decimales);
-}
-
 void voyant (juce::Graphics& g, juce::Point<float> c, float r, juce::Colour couleur, float allume)
 {
     g.setColour (teinte::boitierVoyant);

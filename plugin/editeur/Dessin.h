@@ -1,5 +1,7 @@
 #pragma once
 
+#include "belvane/texte/Nombres.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // What every part of the editor draws with: the two palettes and the one in force, the fonts,
@@ -84,11 +86,10 @@ juce::Font chasse (float taille, bool gras);
 // Spaced capitals: bold `police` with 0.14 of the height between letters.
 juce::Font espacee (float taille);
 
-// The absolute value with `decimales` decimals and a decimal comma: «2,3».
-juce::String virgule (double valeur, int decimales);
-
-// "+" above 0, "−" below, nothing at 0, then virgule: «−3,2», «+0,4», «0,0».
-juce::String signe (double valeur, int decimales);
+// Numbers and texts in French: the shared module's helpers, by their short names.
+using belvane::texte::signe;
+using belvane::texte::u8;
+using belvane::texte::virgule;
 
 // Draws no rotary slider: the knob paints itself over it.
 class SansDessin final : public juce::LookAndFeel_V4

@@ -4,8 +4,6 @@
 
 namespace
 {
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
-
     // The inset frame shared by both screens: a light edge below, the dark glass, a dark rim.
     void cadre (juce::Graphics& g, juce::Rectangle<float> m)
     {

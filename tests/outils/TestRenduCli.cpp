@@ -1,6 +1,8 @@
 #include "Processus.h"
 #include "Rendu.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -93,14 +95,14 @@ TEST (RenduCli, MemeSortieEtMemeRapportQueLeProcesseur)
     EXPECT_GT (rapport.clipMax, 0.5f);
     EXPECT_GT (rapport.limitMax, 0.1f);
     EXPECT_GT (rapport.depassements, 0);
-    EXPECT_TRUE (e.sortie.contains ("clip " + rendu::nombre (rapport.clipMax, 2) + " dB")) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains ("limit " + rendu::nombre (rapport.limitMax, 2) + " dB")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains ("clip " + belvane::texte::nombre (rapport.clipMax, 2) + " dB")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains ("limit " + belvane::texte::nombre (rapport.limitMax, 2) + " dB")) << e.sortie;
     EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Dépassements du plafond : ")))
         << e.sortie;
     EXPECT_TRUE (e.sortie.contains (juce::String (rapport.depassements) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 pics fantômes attrapés : "))
                                     + juce::String (rapport.picsFantomes)))
         << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (rendu::nombre (rapport.creteSortie, 2) + " dBTP")) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (belvane::texte::nombre (rapport.creteSortie, 2) + " dBTP")) << e.sortie;
     EXPECT_LE (rapport.creteSortie, -1.5 + 0.05);
     EXPECT_EQ (rapport.latence, 265);
 }

@@ -1,5 +1,7 @@
 #include "Serveur.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <juce_events/juce_events.h>
 
 #include <csignal>
@@ -21,7 +23,7 @@ namespace
 
     std::atomic<bool> interrompu { false };
 
-    juce::String u8 (const char* t) { return juce::String (juce::CharPointer_UTF8 (t)); }
+    using belvane::texte::u8;
 
     juce::String reglagesEnTexte (const juce::var& parametres)
     {

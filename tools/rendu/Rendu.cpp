@@ -279,14 +279,4 @@ int64_t partieLaPlusForte (const Source& audio, double secondes)
     return std::min (audio.echantillons, (int64_t) std::llround (meilleur * 0.1 * audio.frequence));
 }
 
-juce::String nombre (double v, int decimales)
-{
-    if (std::isinf (v))
-        return v < 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92\xe2\x88\x9e")) : juce::String ("+inf");
-
-    auto texte = juce::String (std::abs (v), decimales).replaceCharacter ('.', ',');
-    const bool negatif = v < 0 && texte.containsAnyOf ("123456789");
-    return negatif ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + texte : texte;
-}
-
 } // namespace rendu

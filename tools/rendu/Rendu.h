@@ -92,7 +92,4 @@ double cretePointe (const juce::AudioBuffer<float>& audio);
 // Loud, dense demo material: drums, bass and chords with bright transients.
 juce::AudioBuffer<float> sonDeDemo (double frequence, double secondes = 8.0);
 
-// Numbers as the plug-in writes them: decimal comma, U+2212 minus.
-juce::String nombre (double v, int decimales);
-
 } // namespace rendu

@@ -1,6 +1,7 @@
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Mesure.h"
+#include "belvane/texte/Nombres.h"
 #include "PluginProcessor.h"
 
 #include <chrono>
@@ -34,18 +35,19 @@ namespace
     struct ErreurUsage { juce::String message; };
     struct ErreurFichier { juce::String message; };
 
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
+    using belvane::texte::nombre;
+    using belvane::texte::u8;
 
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
     {
         const auto t = texte.trim().replaceCharacter (',', '.').replace (u8 ("\xe2\x88\x92"), "-");
-        const bool nombre = t.isNotEmpty() && t.containsOnly ("+-0123456789.") && t.getDoubleValue() == t.getDoubleValue()
+        const bool lisible = t.isNotEmpty() && t.containsOnly ("+-0123456789.") && t.getDoubleValue() == t.getDoubleValue()
                             && (t.retainCharacters ("0123456789").isNotEmpty());
         const float v = t.getFloatValue();
 
-        if (! nombre || v < min || v > max)
+        if (! lisible || v < min || v > max)
             throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
-                                + rendu::nombre (min, 0) + u8 (" à ") + rendu::nombre (max, 0) + " " + unite + ")" };
+                                + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + " " + unite + ")" };
         return v;
     }
 
@@ -84,7 +86,7 @@ namespace
                                   + juce::String (lecteur->numChannels) + " canaux" };
 
         if (! (lecteur->sampleRate >= frequenceMin && lecteur->sampleRate <= frequenceMax))
-            throw ErreurFichier { f.getFileName() + " annonce " + rendu::nombre (lecteur->sampleRate, 0)
+            throw ErreurFichier { f.getFileName() + " annonce " + nombre (lecteur->sampleRate, 0)
                                   + u8 (" Hz : Ostral traite les fichiers de 8000 à 192000 Hz") };
 
         return lecteur;
@@ -196,10 +198,10 @@ namespace
     juce::String reglagesEnTexte (const ostral::Reglages& r)
     {
         const auto point = u8 (" \xc2\xb7 ");
-        return "Input " + juce::String (r.entree > 0 ? "+" : "") + rendu::nombre (r.entree, 1) + " dB" + point
-               + "Ceiling " + rendu::nombre (r.plafond, 1) + " dBTP" + point
-               + "Clip / Limit " + rendu::nombre (r.caractere, 0) + " %" + point
-               + "Soft " + rendu::nombre (r.douceur, 0) + " %" + point
+        return "Input " + juce::String (r.entree > 0 ? "+" : "") + nombre (r.entree, 1) + " dB" + point
+               + "Ceiling " + nombre (r.plafond, 1) + " dBTP" + point
+               + "Clip / Limit " + nombre (r.caractere, 0) + " %" + point
+               + "Soft " + nombre (r.douceur, 0) + " %" + point
                + "Delta " + (r.delta ? "on" : "off");
     }
 
@@ -218,7 +220,7 @@ namespace
         }
         else if (m.valide)
         {
-            std::cout << u8 ("Sonie intégrée de ") << f.getFileName() << " : " << rendu::nombre (m.integree, 1) << " LUFS\n";
+            std::cout << u8 ("Sonie intégrée de ") << f.getFileName() << " : " << nombre (m.integree, 1) << " LUFS\n";
         }
         else
         {
@@ -237,7 +239,7 @@ namespace
         const double dixiemes = std::round (secondes * 10.0);
         const int m = (int) (dixiemes / 600.0);
         const double s = (dixiemes - 600.0 * m) / 10.0;
-        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + rendu::nombre (s, 1);
+        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
     }
 
     // The Auto button's run on the file from `debut` (samples) on, as if the user had started
@@ -409,13 +411,13 @@ namespace
         const auto point = u8 (" \xc2\xb7 ");
         std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
                   << "  " << juce::String ((int) frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
-                  << point << rendu::nombre (secondes, 2) << " s\n"
+                  << point << nombre (secondes, 2) << " s\n"
                   << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
                   << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
-                  << u8 ("  Crête vraie : entrée ") << rendu::nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
-                  << rendu::nombre (r.creteSortie, 2) << " dBTP\n"
-                  << u8 ("  Réduction la plus forte : clip ") << rendu::nombre (r.clipMax, 2) << " dB" << point
-                  << "limit " << rendu::nombre (r.limitMax, 2) << " dB\n"
+                  << u8 ("  Crête vraie : entrée ") << nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
+                  << nombre (r.creteSortie, 2) << " dBTP\n"
+                  << u8 ("  Réduction la plus forte : clip ") << nombre (r.clipMax, 2) << " dB" << point
+                  << "limit " << nombre (r.limitMax, 2) << " dB\n"
                   << u8 ("  Dépassements du plafond : ") << r.depassements << point
                   << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()

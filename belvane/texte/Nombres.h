@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// French text as the user reads it: UTF-8 literals, and numbers with a decimal comma and the
+// true minus sign (U+2212). Any thread; the C locale is never touched.
+namespace belvane::texte
+{
+    // A UTF-8 literal as a string.
+    juce::String u8 (const char* texte);
+
+    // |v| with `decimales` decimals as printf's %.*f rounds it, or with 0, as a stream prints a
+    // double (six significant digits); then a decimal comma: «2,3», «10».
+    juce::String virgule (double v, int decimales);
+
+    // "+" above 0, "−" below, nothing at 0, then virgule: «−3,2», «+0,4», «0,0».
+    juce::String signe (double v, int decimales);
+
+    // The same, but no sign on a figure that reads as zero: «0,0» for −0,04.
+    juce::String signeSiNonNul (double v, int decimales);
+
+    // "−" below zero on a figure that does not read as zero, no "+": «−1,25», «0,00»; the
+    // infinities as «−∞» and «+inf».
+    juce::String nombre (double v, int decimales);
+}

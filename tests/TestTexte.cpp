@@ -1,0 +1,29 @@
+#include "belvane/texte/Nombres.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace belvane::texte;
+
+// The three sign rules side by side, where they part: a figure that reads as zero, a negative
+// zero, an integer printed without decimals, printf's rounding (an exact half goes to even), the
+// infinities.
+TEST (Texte, TroisReglesDeSigne)
+{
+    const auto m = u8 ("\xe2\x88\x92");
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Cas { juce::String obtenu, attendu; };
+    const Cas cas[] = {
+        { virgule (-2.25, 1), "2,2" }, { virgule (2.35, 1), "2,4" }, { virgule (10.0, 0), "10" }, { virgule (0.5, 0), "0,5" },
+        { signe (-3.24, 1), m + "3,2" }, { signe (0.4, 1), "+0,4" }, { signe (0.0, 1), "0,0" }, { signe (-0.04, 1), m + "0,0" },
+        { signeSiNonNul (-0.04, 1), "0,0" }, { signeSiNonNul (0.04, 1), "0,0" }, { signeSiNonNul (-1.0, 0), m + "1" },
+        { signeSiNonNul (-10.0, 0), m + "10" }, { signeSiNonNul (-11.54, 1), m + "11,5" }, { signeSiNonNul (0.06, 1), "+0,1" },
+        { nombre (-1.254, 2), m + "1,25" }, { nombre (1.5, 1), "1,5" }, { nombre (-0.001, 2), "0,00" },
+        { nombre (-inf, 1), u8 ("\xe2\x88\x92\xe2\x88\x9e") }, { nombre (inf, 1), "+inf" },
+    };
+
+    for (size_t i = 0; i < std::size (cas); ++i)
+        EXPECT_EQ (cas[i].obtenu, cas[i].attendu) << "case " << i;
+}
