@@ -1,5 +1,7 @@
 #include "Auto.h"
 
+#include "belvane/Gestes.h"
+
 #include <cmath>
 
 namespace belvane::autoreglage
@@ -264,17 +266,7 @@ void Auto::poser (const std::vector<std::pair<juce::String, float>>& valeurs)
         return;
 
     for (const auto& [id, valeur] : valeurs)
-    {
-        auto* p = parametres->getParameter (id);
-
-        if (p == nullptr)
-            continue;
-
-        const auto& plage = p->getNormalisableRange();
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (juce::jlimit (plage.start, plage.end, valeur)));
-        p->endChangeGesture();
-    }
+        poserGeste (*parametres, id, valeur);
 }
 
 } // namespace belvane::autoreglage

@@ -1,5 +1,7 @@
 #include "Liaison.h"
 
+#include "belvane/Gestes.h"
+
 namespace belvane::reseau
 {
 
@@ -31,26 +33,8 @@ void brancher (Membre& membre, juce::AudioProcessorValueTreeState& arbre)
         return juce::var (liste);
     };
 
-    membre.reglerValeur = [&arbre] (const juce::String& id, float v)
-    {
-        if (auto* p = arbre.getParameter (id))
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, v));
-            p->endChangeGesture();
-        }
-    };
-
-    membre.reglerBrut = [&arbre] (const juce::String& id, float v)
-    {
-        if (auto* p = arbre.getParameter (id))
-        {
-            const auto& plage = p->getNormalisableRange();
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (p->convertTo0to1 (juce::jlimit (plage.start, plage.end, v)));
-            p->endChangeGesture();
-        }
-    };
+    membre.reglerValeur = [&arbre] (const juce::String& id, float v) { poserGesteNormalise (arbre, id, v); };
+    membre.reglerBrut = [&arbre] (const juce::String& id, float v) { poserGeste (arbre, id, v); };
 }
 
 } // namespace belvane::reseau

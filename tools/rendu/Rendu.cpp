@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "belvane/Analyseur.h"
+#include "belvane/Gestes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,14 +14,6 @@ namespace rendu
 
 namespace
 {
-    void poser (OstralProcessor& p, const char* id, float valeur)
-    {
-        auto* param = p.parametres.getParameter (id);
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->convertTo0to1 (valeur));
-        param->endChangeGesture();
-    }
-
     // Files are read in pieces of this many samples: enough to keep the decoder efficient.
     constexpr int tailleLecture = 65536;
 
@@ -129,11 +122,11 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processeur.setChannelLayoutOfBus (true, 0, disposition);
     processeur.setChannelLayoutOfBus (false, 0, disposition);
-    poser (processeur, "entree", reglages.entree);
-    poser (processeur, "plafond", reglages.plafond);
-    poser (processeur, "caractere", reglages.caractere);
-    poser (processeur, "douceur", reglages.douceur);
-    poser (processeur, "delta", reglages.delta ? 1.0f : 0.0f);
+    belvane::poserGeste (processeur.parametres, "entree", reglages.entree);
+    belvane::poserGeste (processeur.parametres, "plafond", reglages.plafond);
+    belvane::poserGeste (processeur.parametres, "caractere", reglages.caractere);
+    belvane::poserGeste (processeur.parametres, "douceur", reglages.douceur);
+    belvane::poserGeste (processeur.parametres, "delta", reglages.delta ? 1.0f : 0.0f);
     processeur.setRateAndBufferSizeDetails (entree.frequence, tailleBloc);
     processeur.prepareToPlay (entree.frequence, tailleBloc);
 
