@@ -25,10 +25,10 @@ namespace
         {
             // Meters that move every tick, above and below the ceiling.
             const float phase = (float) (tic++ % 30) / 30.0f;
-            p.moteur.picEntree = 0.5f + phase;
-            p.moteur.picSortie = 0.4f + 0.5f * phase;
-            p.moteur.clipDb = 6.0f * phase;
-            p.moteur.limitDb = 3.0f * (1.0f - phase);
+            p.moteur().picEntree = 0.5f + phase;
+            p.moteur().picSortie = 0.4f + 0.5f * phase;
+            p.moteur().clipDb = 6.0f * phase;
+            p.moteur().limitDb = 3.0f * (1.0f - phase);
             e->avancer (0.033);
 
             juce::Graphics g (image);

@@ -57,7 +57,7 @@ void OstralEditor::Jauge::tenir (float l, float dt) noexcept
 void OstralEditor::avancer (double secondes)
 {
     const auto dt = (float) secondes;
-    auto& m = processeur.moteur;
+    auto& m = processeur.moteur();
 
     const auto niveau = [] (float v) { return v > 0.000001f ? 20.0f * std::log10 (v) : -120.0f; };
     jaugeIn.suivreNiveau (niveau (lire (m.picEntree, 0.0f)), dt);
@@ -78,7 +78,7 @@ OstralEditor::OstralEditor (OstralProcessor& p)
 {
     paletteActuelle = suivi.estSombre() ? &SOMBRE : &CLAIR;
 
-    auto& arbre = processeur.parametres;
+    auto& arbre = processeur.parametres();
 
     boutonEntree = std::make_unique<Bouton> (arbre, "entree", "INPUT",
         std::vector<Bouton::Repere> { { 0, "0" }, { 6, "6" }, { 12, "12" }, { 18, "18" }, { 24, "24" } },
@@ -119,7 +119,7 @@ OstralEditor::OstralEditor (OstralProcessor& p)
     boutonAuto->suivre();
     addAndMakeVisible (*boutonAuto);
 
-    messageAuto = processeur.autoReglage.messageAAfficher();
+    messageAuto = processeur.autoReglage().messageAAfficher();
 
     setSize (largeur, hauteur);
     setResizable (false, false);
@@ -206,7 +206,7 @@ void OstralEditor::timerCallback()
 
     boutonAuto->suivre();
 
-    if (const auto message = processeur.autoReglage.messageAAfficher(); message != messageAuto)
+    if (const auto message = processeur.autoReglage().messageAAfficher(); message != messageAuto)
     {
         messageAuto = message;
         repaint (zoneMessage);
@@ -233,8 +233,8 @@ void OstralEditor::mouseUp (const juce::MouseEvent& e)
     if (! zonePics.contains (e.getPosition()))
         return;
 
-    processeur.moteur.depassements.exchange (0);
-    processeur.moteur.picsFantomes.exchange (0);
+    processeur.moteur().depassements.exchange (0);
+    processeur.moteur().picsFantomes.exchange (0);
     repaint (zonePics);
 }
 
@@ -378,8 +378,8 @@ void OstralEditor::peindreStatut (juce::Graphics& g) const
     const auto& pal = *paletteActuelle;
     g.setColour (pal.texteDiscret);
     g.setFont (police (11.0f, false));
-    g.drawFittedText (texteStatut (boutonDelta->estActif(), jaugeClip.crete, jaugeLimit.crete, processeur.moteur.exposant.load(),
-                                   processeur.moteur.latence.load(), processeur.getSampleRate()),
+    g.drawFittedText (texteStatut (boutonDelta->estActif(), jaugeClip.crete, jaugeLimit.crete, processeur.moteur().exposant.load(),
+                                   processeur.moteur().latence.load(), processeur.getSampleRate()),
                       zoneStatut, juce::Justification::centredLeft, 1, 0.85f);
 
     if (messageAuto.isNotEmpty())

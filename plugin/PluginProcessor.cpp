@@ -17,19 +17,20 @@ OstralProcessor::OstralProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres (*this, nullptr, typeEtat, creerParametres())
+      arbre (*this, nullptr, typeEtat, creerParametres())
 {
-    pEntree = parametres.getRawParameterValue ("entree");
-    pPlafond = parametres.getRawParameterValue ("plafond");
-    pCaractere = parametres.getRawParameterValue ("caractere");
-    pDouceur = parametres.getRawParameterValue ("douceur");
-    pDelta = parametres.getRawParameterValue ("delta");
+    pEntree = arbre.getRawParameterValue ("entree");
+    pPlafond = arbre.getRawParameterValue ("plafond");
+    pCaractere = arbre.getRawParameterValue ("caractere");
+    pDouceur = arbre.getRawParameterValue ("douceur");
+    pDelta = arbre.getRawParameterValue ("delta");
 
-    membre.logiciel = juce::PluginHostType().getHostDescription();
-    belvane::reseau::brancher (membre, parametres);
-    membre.startThread (juce::Thread::Priority::low);
+    membreLiaison.logiciel = juce::PluginHostType().getHostDescription();
+    belvane::reseau::brancher (membreLiaison, arbre);
+    membreLiaison.startThread (juce::Thread::Priority::low);
 
-    autoReglage.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
+    controleurAuto.pointerVers (&arbre);
+    controleurAuto.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
     {
         return ::calculerAuto (capture, frequence);
     };
@@ -73,9 +74,9 @@ int OstralProcessor::canauxEntree() const noexcept
 
 void OstralProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    moteur.preparer (sampleRate, std::max (samplesPerBlock, 32), canauxEntree());
-    setLatencySamples (moteur.latence.load (std::memory_order_relaxed));
-    autoReglage.formerCapture (sampleRate, getTotalNumInputChannels() >= 2 ? 2 : 1);
+    moteurAudio.preparer (sampleRate, std::max (samplesPerBlock, 32), canauxEntree());
+    setLatencySamples (moteurAudio.latence.load (std::memory_order_relaxed));
+    controleurAuto.formerCapture (sampleRate, getTotalNumInputChannels() >= 2 ? 2 : 1);
 }
 
 void OstralProcessor::releaseResources()
@@ -115,7 +116,7 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             buffer.clear (c, 0, n);
 
     // Auto listens to the block before anything touches it.
-    autoReglage.capturer (buffer);
+    controleurAuto.capturer (buffer);
 
     // Every start of playback restarts the overshoot counts.
     bool joue = false;
@@ -125,27 +126,27 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             joue = position->getIsPlaying();
 
     if (joue && ! enLecture)
-        moteur.remettreCompteurs();
+        moteurAudio.remettreCompteurs();
 
     enLecture = joue;
 
     const auto reglages = lireReglages();
 
-    if (n <= 0 || ! moteur.estPrepare())
+    if (n <= 0 || ! moteurAudio.estPrepare())
         return;
 
-    const int u = std::min (moteur.nombreCanaux(), std::min (d, buffer.getNumChannels()));
+    const int u = std::min (moteurAudio.nombreCanaux(), std::min (d, buffer.getNumChannels()));
 
     if (u <= 0)
         return;
 
     float* const* canaux = buffer.getArrayOfWritePointers();
 
-    for (int debut = 0; debut < n; debut += moteur.tailleMaximale())
+    for (int debut = 0; debut < n; debut += moteurAudio.tailleMaximale())
     {
-        const int taille = std::min (moteur.tailleMaximale(), n - debut);
+        const int taille = std::min (moteurAudio.tailleMaximale(), n - debut);
         float* morceau[2] = { canaux[0] + debut, u > 1 ? canaux[1] + debut : nullptr };
-        moteur.traiterMorceau (morceau, u, taille, reglages);
+        moteurAudio.traiterMorceau (morceau, u, taille, reglages);
     }
 }
 
@@ -162,7 +163,7 @@ bool OstralProcessor::hasEditor() const
 void OstralProcessor::updateTrackProperties (const TrackProperties& proprietes)
 {
     if (proprietes.name.isNotEmpty())
-        membre.nommerPiste (proprietes.name);
+        membreLiaison.nommerPiste (proprietes.name);
 }
 
 const juce::String OstralProcessor::getName() const { return "Ostral"; }
@@ -180,7 +181,7 @@ void OstralProcessor::changeProgramName (int, const juce::String&) {}
 void OstralProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes every parameter into its child under the tree's lock.
-    if (const auto xml = parametres.copyState().createXml())
+    if (const auto xml = arbre.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -234,11 +235,11 @@ void OstralProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         if (! etat.getChildWithProperty ("id", id).isValid())
             etat.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                          { "value", parametres.getRawParameterValue (id)->load() } }),
+                                                          { "value", arbre.getRawParameterValue (id)->load() } }),
                               nullptr);
     }
 
-    parametres.replaceState (etat);
+    arbre.replaceState (etat);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

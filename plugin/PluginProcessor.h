@@ -53,13 +53,21 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Read by the editor and the tools; the tree is thread-safe through its raw values.
-    juce::AudioProcessorValueTreeState parametres;
-    ostral::Moteur moteur;
-    belvane::reseau::Membre membre;
-    belvane::autoreglage::Auto autoReglage;
+    // For the editor, the tools and the tests. The tree is thread-safe through its raw values;
+    // the engine's meters and counters are atomics (its other members are its own business);
+    // the link member and the Auto controller say which thread may call what.
+    juce::AudioProcessorValueTreeState& parametres() noexcept { return arbre; }
+    const juce::AudioProcessorValueTreeState& parametres() const noexcept { return arbre; }
+    ostral::Moteur& moteur() noexcept { return moteurAudio; }
+    belvane::reseau::Membre& membre() noexcept { return membreLiaison; }
+    belvane::autoreglage::Auto& autoReglage() noexcept { return controleurAuto; }
 
 private:
+    juce::AudioProcessorValueTreeState arbre;
+    ostral::Moteur moteurAudio;
+    belvane::reseau::Membre membreLiaison;
+    belvane::autoreglage::Auto controleurAuto;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();
     int canauxEntree() const noexcept;
     void remettreCompteursAuDepart() noexcept;

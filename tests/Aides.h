@@ -31,13 +31,13 @@ public:
 // Sets a parameter by id in its own unit, as a host gesture would.
 inline void poserParametre (OstralProcessor& p, const juce::String& id, float valeur)
 {
-    auto* param = p.parametres.getParameter (id);
+    auto* param = p.parametres().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (valeur));
 }
 
 inline float lireParametre (const OstralProcessor& p, const juce::String& id)
 {
-    return p.parametres.getRawParameterValue (id)->load();
+    return p.parametres().getRawParameterValue (id)->load();
 }
 
 // A sine of the given peak and frequency in every channel, with a short fade-in so that the

@@ -20,7 +20,7 @@ namespace
     struct Banc
     {
         OstralProcessor p;
-        Auto& a = p.autoReglage;
+        Auto& a = p.autoReglage();
         double maintenant = 0.0;
         int calculs = 0;
         int framesRecues = -1;
@@ -28,7 +28,7 @@ namespace
         Banc()
         {
             a.horloge = [this] { return maintenant; };
-            a.pointerVers (&p.parametres);
+            a.pointerVers (&p.parametres());
             a.calculer = [this] (const juce::AudioBuffer<float>& capture, double)
             {
                 ++calculs;
@@ -54,7 +54,7 @@ namespace
             while (a.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                a.timerCallback();
+                a.avancer();
             }
         }
     };
@@ -81,12 +81,12 @@ TEST (ControleurAuto, RienEntenduEnVingtCinqSecondes)
     {
         b.bloc (0.0f);
         b.maintenant += 100.0;
-        b.a.timerCallback();
+        b.a.avancer();
     }
     EXPECT_EQ (b.a.etat(), Auto::ecoute);   // 24.9 s
 
     b.maintenant += 100.0;
-    b.a.timerCallback();
+    b.a.avancer();
     EXPECT_EQ (b.a.etat(), Auto::echec);
     EXPECT_EQ (b.a.messageAAfficher(),
                u8 ("Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto."));
@@ -106,10 +106,10 @@ TEST (ControleurAuto, TroisSecondesPuisSilence)
     EXPECT_EQ (b.a.captures(), 3 * 48000);
 
     b.maintenant = 24000.0;
-    b.a.timerCallback();
+    b.a.avancer();
     EXPECT_EQ (b.a.etat(), Auto::ecoute);
     b.maintenant = 25000.0;
-    b.a.timerCallback();
+    b.a.avancer();
     EXPECT_NE (b.a.etat(), Auto::ecoute);
     b.attendreResultat();
     EXPECT_EQ (b.framesRecues, 3 * 48000);
@@ -134,7 +134,7 @@ TEST (ControleurAuto, SeuilDeSilenceEtRemplissage)
     EXPECT_FALSE (b.a.enEcoute());
 
     // Full: the next tick computes without waiting for 25 s.
-    b.a.timerCallback();
+    b.a.avancer();
     b.attendreResultat();
     EXPECT_EQ (b.framesRecues, 6 * 48000);
 }
@@ -159,12 +159,12 @@ TEST (ControleurAuto, EntreeMonoRemplitLesDeuxCanaux)
     for (int i = 0; i < 6; ++i)
         a.capturer (mono);
 
-    a.timerCallback();
+    a.avancer();
     const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes (1);
     while (a.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        a.timerCallback();
+        a.avancer();
     }
     EXPECT_EQ (a.messageAAfficher(), "identiques");
 }
@@ -217,7 +217,7 @@ TEST (ControleurAuto, AppliquerPuisRestaurer)
     for (auto* param : b.p.getParameters())
         param->addListener (&gestes);
 
-    b.a.timerCallback();
+    b.a.avancer();
     b.attendreResultat();
     ASSERT_EQ (b.a.etat(), Auto::applique);
     EXPECT_EQ (b.a.messageAAfficher(), u8 ("Input +7,5 dB \xe2\x86\x92 essai"));
@@ -244,15 +244,15 @@ TEST (ControleurAuto, AppliquerPuisRestaurer)
 TEST (ControleurAuto, ValeursHorsPlageBornees)
 {
     OstralProcessor p;
-    p.autoReglage.pointerVers (&p.parametres);
-    p.autoReglage.poser ({ { "entree", 99.0f }, { "plafond", -40.0f }, { "douceur", -5.0f } });
+    p.autoReglage().pointerVers (&p.parametres());
+    p.autoReglage().poser ({ { "entree", 99.0f }, { "plafond", -40.0f }, { "douceur", -5.0f } });
     EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 24.0f);
     EXPECT_FLOAT_EQ (lireParametre (p, "plafond"), -6.0f);
     EXPECT_FLOAT_EQ (lireParametre (p, "douceur"), 0.0f);
 
     // Without a tree, nothing happens.
-    p.autoReglage.pointerVers (nullptr);
-    p.autoReglage.poser ({ { "entree", 1.0f } });
+    p.autoReglage().pointerVers (nullptr);
+    p.autoReglage().poser ({ { "entree", 1.0f } });
     EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 24.0f);
 }
 
@@ -264,7 +264,7 @@ TEST (ControleurAuto, CalculQuiEchoue)
     b.a.demarrer();
     for (int i = 0; i < 60; ++i)
         b.bloc (0.5f);
-    b.a.timerCallback();
+    b.a.avancer();
     b.attendreResultat();
     EXPECT_EQ (b.a.etat(), Auto::echec);
     EXPECT_EQ (b.a.messageAAfficher(), u8 ("Auto : le calcul a échoué."));
@@ -286,7 +286,7 @@ TEST (ControleurAuto, DestructionAttendLeCalcul)
         b.a.demarrer();
         for (int i = 0; i < 60; ++i)
             b.bloc (0.5f);
-        b.a.timerCallback();
+        b.a.avancer();
         ASSERT_EQ (b.a.etat(), Auto::calcul);
     }
     EXPECT_TRUE (termine);
@@ -297,8 +297,8 @@ TEST (ControleurAuto, VraiCalculDeBoutEnBout)
     // The processor's own computation, from the capture to the applied gain.
     OstralProcessor p;
     p.prepareToPlay (taux, 4800);
-    p.autoReglage.pointerVers (&p.parametres);
-    p.autoReglage.demarrer();
+    p.autoReglage().pointerVers (&p.parametres());
+    p.autoReglage().demarrer();
     juce::MidiBuffer midi;
     for (int i = 0; i < 60; ++i)
     {
@@ -306,18 +306,18 @@ TEST (ControleurAuto, VraiCalculDeBoutEnBout)
         remplirSinus (b, 220.0, taux, 0.05f, (int64_t) i * 4800);
         p.processBlock (b, midi);
     }
-    p.autoReglage.timerCallback();
+    p.autoReglage().avancer();
 
     // A generous deadline: under the sanitizers the computation is many times slower.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes (5);
-    while (p.autoReglage.etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
+    while (p.autoReglage().etat() == Auto::calcul && std::chrono::steady_clock::now() < limite)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        p.autoReglage.timerCallback();
+        p.autoReglage().avancer();
     }
-    EXPECT_EQ (p.autoReglage.etat(), Auto::applique);
+    EXPECT_EQ (p.autoReglage().etat(), Auto::applique);
     EXPECT_GT (lireParametre (p, "entree"), 10.0f);
-    EXPECT_TRUE (p.autoReglage.messageAAfficher().startsWith ("Input +")) << p.autoReglage.messageAAfficher();
+    EXPECT_TRUE (p.autoReglage().messageAAfficher().startsWith ("Input +")) << p.autoReglage().messageAAfficher();
 }
 
 TEST (ControleurAuto, RepreparationPendantLaCopie)
@@ -350,7 +350,7 @@ TEST (ControleurAuto, RepreparationPendantLaCopie)
         std::thread hote ([&] { b.p.prepareToPlay (ailleurs, 4800); });
         if (essai % 4 == 3)
             hote.join();
-        b.a.timerCallback();
+        b.a.avancer();
         if (hote.joinable())
             hote.join();
 
@@ -389,7 +389,7 @@ TEST (ControleurAuto, PasDeDepartPendantLeCalcul)
     b.a.demarrer();
     while (b.a.enEcoute())
         b.bloc (0.5f);
-    b.a.timerCallback();
+    b.a.avancer();
     ASSERT_EQ (b.a.etat(), Auto::calcul);
 
     // A start now would overwrite the copy the worker reads: refused.

@@ -78,8 +78,8 @@ TEST (Boucle, PetitsBlocsPreparentTrenteDeux)
 {
     OstralProcessor p;
     p.prepareToPlay (44100.0, 16);
-    EXPECT_EQ (p.moteur.tailleMaximale(), 32);
-    EXPECT_EQ (p.getLatencySamples(), p.moteur.latence.load());
+    EXPECT_EQ (p.moteur().tailleMaximale(), 32);
+    EXPECT_EQ (p.getLatencySamples(), p.moteur().latence.load());
     EXPECT_GT (p.getLatencySamples(), 0);
 }
 
@@ -127,7 +127,7 @@ TEST (Boucle, CanauxEnTropEffaces)
 
             if (prepare)
             {
-                EXPECT_EQ (p.moteur.nombreCanaux(), c.disposition.size());
+                EXPECT_EQ (p.moteur().nombreCanaux(), c.disposition.size());
             }
         }
     }
@@ -144,11 +144,11 @@ TEST (Boucle, CompteursRemisAZeroUneFoisParDepartDeLecture)
 
     auto bloc = [&] (int compteurs)
     {
-        p.moteur.depassements = compteurs;
-        p.moteur.picsFantomes = compteurs;
+        p.moteur().depassements = compteurs;
+        p.moteur().picsFantomes = compteurs;
         b.clear();
         p.processBlock (b, midi);
-        return std::make_pair (p.moteur.depassements.load(), p.moteur.picsFantomes.load());
+        return std::make_pair (p.moteur().depassements.load(), p.moteur().picsFantomes.load());
     };
 
     using Paire = std::pair<int, int>;

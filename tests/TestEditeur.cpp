@@ -57,10 +57,10 @@ namespace
         // The meters as the engine would leave them, then one animation step.
         void mesurer (float entreeDb, float sortieDb, float clip, float limit, float dt = 0.033f)
         {
-            p.moteur.picEntree = juce::Decibels::decibelsToGain (entreeDb, -200.0f);
-            p.moteur.picSortie = juce::Decibels::decibelsToGain (sortieDb, -200.0f);
-            p.moteur.clipDb = clip;
-            p.moteur.limitDb = limit;
+            p.moteur().picEntree = juce::Decibels::decibelsToGain (entreeDb, -200.0f);
+            p.moteur().picSortie = juce::Decibels::decibelsToGain (sortieDb, -200.0f);
+            p.moteur().clipDb = clip;
+            p.moteur().limitDb = limit;
             e->avancer (dt);
         }
 
@@ -185,14 +185,14 @@ TEST (Editeur, MetresInjectesEtPasBornes)
     // Through avancer the editor reads and clears the meters whatever the step.
     Fenetre f;
     f.mesurer (-3.0f, -1.0f, 5.0f, 2.0f, 0.0f);
-    EXPECT_FLOAT_EQ (f.p.moteur.picEntree.load(), 0.0f);
-    EXPECT_FLOAT_EQ (f.p.moteur.clipDb.load(), 0.0f);
+    EXPECT_FLOAT_EQ (f.p.moteur().picEntree.load(), 0.0f);
+    EXPECT_FLOAT_EQ (f.p.moteur().clipDb.load(), 0.0f);
     EXPECT_NEAR (f.e->jauge (0).niveau, -3.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (f.e->jauge (2).niveau, 5.0f);
 
     // Garbage from a host reads as silence.
-    f.p.moteur.picEntree = std::numeric_limits<float>::quiet_NaN();
-    f.p.moteur.clipDb = std::numeric_limits<float>::infinity();
+    f.p.moteur().picEntree = std::numeric_limits<float>::quiet_NaN();
+    f.p.moteur().clipDb = std::numeric_limits<float>::infinity();
     f.e->avancer (0.2);
     EXPECT_NEAR (f.e->jauge (0).niveau, -7.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (f.e->jauge (2).niveau, 2.0f);
@@ -296,11 +296,11 @@ TEST (Editeur, ClicSurLesPicsRemetLesCompteursAZero)
 
     for (const auto& c : cas)
     {
-        f.p.moteur.depassements = 3;
-        f.p.moteur.picsFantomes = 2;
+        f.p.moteur().depassements = 3;
+        f.p.moteur().picsFantomes = 2;
         s.appuyer (c.ou);
         s.lacher (c.ou);
-        EXPECT_EQ (f.p.moteur.depassements.load() == 0 && f.p.moteur.picsFantomes.load() == 0, c.remis) << c.ou.toString();
+        EXPECT_EQ (f.p.moteur().depassements.load() == 0 && f.p.moteur().picsFantomes.load() == 0, c.remis) << c.ou.toString();
     }
 }
 
@@ -310,7 +310,7 @@ TEST (Editeur, AvantToutePreparation)
     f.mesurer (-120.0f, -120.0f, 0.0f, 0.0f);
     const auto image = f.peindre();
     EXPECT_EQ (image.getPixelAt (663, 178), CLAIR.ecran);
-    EXPECT_EQ (f.e->texteStatut (false, 0.0f, 0.0f, f.p.moteur.exposant.load(), f.p.moteur.latence.load(), f.p.getSampleRate())
+    EXPECT_EQ (f.e->texteStatut (false, 0.0f, 0.0f, f.p.moteur().exposant.load(), f.p.moteur().latence.load(), f.p.getSampleRate())
                    .fromFirstOccurrenceOf (u8 ("\xc3\x97"), false, false).upToFirstOccurrenceOf (",", false, false),
                u8 ("8 \xc2\xb7 retard de 5"));
 }
@@ -419,7 +419,7 @@ TEST (Editeur, InterrupteurDelta)
 {
     Fenetre f;
     auto& delta = f.e->delta();
-    auto* parametre = f.p.parametres.getParameter ("delta");
+    auto* parametre = f.p.parametres().getParameter ("delta");
     Gestes g;
     parametre->addListener (&g);
     Souris s (delta);
@@ -442,7 +442,7 @@ TEST (Editeur, InterrupteurDelta)
 
     // An editor opened with Delta on shows it lit at once.
     Fenetre autre;
-    autre.p.parametres.getParameter ("delta")->setValueNotifyingHost (1.0f);
+    autre.p.parametres().getParameter ("delta")->setValueNotifyingHost (1.0f);
     autre.e.reset (dynamic_cast<OstralEditor*> (autre.p.createEditor()));
     EXPECT_TRUE (autre.e->delta().estActif());
 }
@@ -456,8 +456,8 @@ TEST (Editeur, BoutonAutoSuitLeControleur)
         s.appuyer ({ 100.0f, 18.0f });
         s.lacher ({ 100.0f, 18.0f });
         EXPECT_EQ (f.e->autoBouton().texte(), "AUTO");
-        EXPECT_EQ (f.p.autoReglage.etat(), belvane::autoreglage::Auto::echec);
-        EXPECT_TRUE (f.p.autoReglage.messageAAfficher().contains (u8 ("pas encore prêt")));
+        EXPECT_EQ (f.p.autoReglage().etat(), belvane::autoreglage::Auto::echec);
+        EXPECT_TRUE (f.p.autoReglage().messageAAfficher().contains (u8 ("pas encore prêt")));
     }
 
     Fenetre f;
@@ -485,7 +485,7 @@ TEST (Editeur, BoutonAutoSuitLeControleur)
     s.appuyer ({ 100.0f, 18.0f });
     s.lacher ({ 100.0f, 18.0f });
     EXPECT_EQ (b.texte(), "AUTO");
-    EXPECT_EQ (f.p.autoReglage.messageAAfficher(), u8 ("Auto arrêté."));
+    EXPECT_EQ (f.p.autoReglage().messageAAfficher(), u8 ("Auto arrêté."));
 }
 
 TEST (Editeur, SuiviDuThemeSansChangementNeFaitRien)
@@ -508,7 +508,7 @@ TEST (Editeur, DeuxFenetresEtFermetureEnPleinCalcul)
 
     // An Auto computation that takes its time, under way when both windows close.
     std::atomic<bool> entre { false };
-    f.p.autoReglage.calculer = [&entre] (const juce::AudioBuffer<float>&, double)
+    f.p.autoReglage().calculer = [&entre] (const juce::AudioBuffer<float>&, double)
     {
         entre = true;
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -525,15 +525,15 @@ TEST (Editeur, DeuxFenetresEtFermetureEnPleinCalcul)
         remplirSinus (bloc, 440.0, 48000.0, 0.5f, (int64_t) i * 4800);
         f.p.processBlock (bloc, midi);
     }
-    attendre ([&] { f.p.autoReglage.timerCallback(); return entre.load(); }, 10.0);
+    attendre ([&] { f.p.autoReglage().avancer(); return entre.load(); }, 10.0);
     ASSERT_TRUE (entre.load());
 
     seconde.reset();
     f.e.reset();
 
     // The controller finishes on its own and applies its result with no window open.
-    EXPECT_TRUE (attendre ([&] { f.p.autoReglage.timerCallback();
-                                 return f.p.autoReglage.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
+    EXPECT_TRUE (attendre ([&] { f.p.autoReglage().avancer();
+                                 return f.p.autoReglage().etat() == belvane::autoreglage::Auto::applique; }, 10.0));
     EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 3.0f);
 }
 
@@ -552,7 +552,7 @@ TEST (Editeur, VoyantEtToucheEnfoncee)
 
     // The light, at the key's centre: dim amber off, bright amber on.
     const auto eteint = peindre().getPixelAt (cx, 46);
-    f.p.parametres.getParameter ("delta")->setValueNotifyingHost (1.0f);
+    f.p.parametres().getParameter ("delta")->setValueNotifyingHost (1.0f);
     const auto allume = peindre().getPixelAt (cx, 46);
     EXPECT_LT (eteint.getRed(), 140);
     EXPECT_GT (allume.getRed(), 220);
@@ -606,8 +606,8 @@ TEST (EditeurAffiche, AuReposLesBoutonsNeSeRepeignentPas)
 
     for (int i = 0; i < 20; ++i)
     {
-        f.p.moteur.picEntree = 0.5f + 0.02f * (float) i;
-        f.p.moteur.clipDb = 0.1f * (float) i;
+        f.p.moteur().picEntree = 0.5f + 0.02f * (float) i;
+        f.p.moteur().clipDb = 0.1f * (float) i;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
@@ -627,7 +627,7 @@ TEST (Editeur, AutoCalculPuisRestauration)
 {
     // The controller on a clock the test holds, with a computation of the test's own.
     Fenetre f;
-    auto& a = f.p.autoReglage;
+    auto& a = f.p.autoReglage();
     std::atomic<bool> relache { false };
     a.calculer = [&relache] (const juce::AudioBuffer<float>&, double)
     {
@@ -648,7 +648,7 @@ TEST (Editeur, AutoCalculPuisRestauration)
         remplirSinus (bloc, 440.0, 48000.0, 0.5f, (int64_t) i * 4800);
         f.p.processBlock (bloc, midi);
     }
-    a.timerCallback();
+    a.avancer();
     b.suivre();
     ASSERT_EQ (a.etat(), belvane::autoreglage::Auto::calcul);
     EXPECT_EQ (b.texte(), u8 ("CALCUL\xe2\x80\xa6"));
@@ -658,7 +658,7 @@ TEST (Editeur, AutoCalculPuisRestauration)
     EXPECT_EQ (a.etat(), belvane::autoreglage::Auto::calcul);
 
     relache = true;
-    ASSERT_TRUE (attendre ([&] { a.timerCallback(); return a.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
+    ASSERT_TRUE (attendre ([&] { a.avancer(); return a.etat() == belvane::autoreglage::Auto::applique; }, 10.0));
     b.suivre();
     EXPECT_EQ (b.texte(), "ANNULER L'AUTO");
     EXPECT_FLOAT_EQ (lireParametre (f.p, "entree"), 4.5f);
@@ -674,7 +674,7 @@ TEST (Editeur, GlisserEnDesordre)
 {
     Fenetre f;
     auto& curseur = f.e->bouton (1).curseur();
-    auto* plafond = f.p.parametres.getParameter ("plafond");
+    auto* plafond = f.p.parametres().getParameter ("plafond");
     Gestes g;
     plafond->addListener (&g);
     Souris s (curseur);

@@ -81,7 +81,7 @@ TEST (Parametres, ReglagesParDefautEgauxAuxParametres)
 TEST (Parametres, DeltaAllumeStrictementAuDessusDeLaMoitie)
 {
     OstralProcessor p;
-    auto* brut = p.parametres.getRawParameterValue ("delta");
+    auto* brut = p.parametres().getRawParameterValue ("delta");
 
     brut->store (0.5f);
     EXPECT_FALSE (p.lireReglages().delta);
@@ -125,7 +125,7 @@ TEST (Parametres, TexteDeLHote)
     for (const auto& c : cas)
     {
         SCOPED_TRACE (std::string (c.id) + " " + c.texte);
-        auto* param = p.parametres.getParameter (c.id);
+        auto* param = p.parametres().getParameter (c.id);
         const float v = param->getValueForText (c.texte);
         ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
         EXPECT_NEAR (param->convertFrom0to1 (v), c.attendu, 1.0e-4f);

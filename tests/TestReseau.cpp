@@ -75,7 +75,7 @@ TEST (Reseau, Bonjour)
 
     const auto bonjour = messagesDeType (s, "bonjour")[0];
     EXPECT_EQ (cles (bonjour), juce::StringArray ({ "type", "id", "plugin", "role", "version", "piste", "logiciel", "parametres" }));
-    EXPECT_EQ (bonjour["id"].toString(), p.membre.id);
+    EXPECT_EQ (bonjour["id"].toString(), p.membre().id);
     EXPECT_EQ (bonjour["id"].toString().length(), 32);
     EXPECT_TRUE (bonjour["id"].toString().containsOnly ("0123456789abcdef"));
     EXPECT_EQ (bonjour["plugin"].toString(), "Ostral");
@@ -141,7 +141,7 @@ TEST (Reseau, ParametresAuPlusToutesLes250ms)
 TEST (Reseau, Regler)
 {
     Connecte c;
-    const auto id = c.p.membre.id;
+    const auto id = c.p.membre().id;
 
     struct Cas { const char* parametre; const char* cle; double valeur; float attendu; };
     const Cas cas[] = {
@@ -266,7 +266,7 @@ TEST (Reseau, TramesHostilesOuCassees)
         // And the link still works, once the companion has seen the dropped connection go:
         // until then the instance's id names two connections and "regler" is refused.
         EXPECT_TRUE (attendre ([&] { return c.serveur.instances().size() == 1; }, 3.0));
-        EXPECT_TRUE (c.serveur.regler (c.p.membre.id, "entree", 7.0, true));
+        EXPECT_TRUE (c.serveur.regler (c.p.membre().id, "entree", 7.0, true));
         EXPECT_TRUE (attendre ([&] { return lireParametre (c.p, "entree") == 7.0f; }, 3.0));
     }
 }
@@ -325,7 +325,7 @@ TEST (Reseau, FuzzDesMessagesRecus)
                 texte[(size_t) hasard.nextInt ((int) texte.size())] = (char) hasard.nextInt (256);
 
         juce::MemoryBlock charge (texte.data(), texte.size());
-        p.membre.messageRecu (charge);
+        p.membre().messageRecu (charge);
 
         for (auto* param : p.getParameters())
             ASSERT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << i;

@@ -26,8 +26,8 @@ TEST (TempsReel, ProcessBlockNAllouePas)
     std::size_t allocations = 0, liberations = 0;
 
     // Auto listens all along: the capture copies blocks too.
-    p.autoReglage.demarrer();
-    ASSERT_TRUE (p.autoReglage.enEcoute());
+    p.autoReglage().demarrer();
+    ASSERT_TRUE (p.autoReglage().enEcoute());
 
     for (int tour = 0; tour < 20; ++tour)
     {
@@ -46,8 +46,8 @@ TEST (TempsReel, ProcessBlockNAllouePas)
         }
     }
 
-    EXPECT_GT (p.autoReglage.captures(), 100000);
-    p.autoReglage.annuler();
+    EXPECT_GT (p.autoReglage().captures(), 100000);
+    p.autoReglage().annuler();
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (liberations, 0u);
 }

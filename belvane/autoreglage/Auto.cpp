@@ -1,6 +1,7 @@
 #include "Auto.h"
 
 #include "belvane/Gestes.h"
+#include "belvane/texte/Nombres.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@ namespace belvane::autoreglage
 
 namespace
 {
-    juce::String texte (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
+    using belvane::texte::u8;
 
     constexpr float seuilSilence = 0.001f;   // -60 dBFS: quieter blocks are not listened to
     constexpr double secondesMax = 25.0;     // listening gives up after this
@@ -84,7 +85,7 @@ void Auto::demarrer()
 
     if (capacite() == 0 || calculer == nullptr)
     {
-        echouer (texte ("le plugin n'est pas encore prêt : relance la lecture"));
+        echouer (u8 ("le plugin n'est pas encore prêt : relance la lecture"));
         return;
     }
 
@@ -95,6 +96,7 @@ void Auto::demarrer()
         formeDuDepart = forme;
     }
     debut = horloge();
+    ecouteFinie = false;
     etatCourant.store (ecoute);
     captureActive.store (true, std::memory_order_release);
     startTimer (100);
@@ -106,7 +108,7 @@ void Auto::annuler()
     etatCourant.store (repos);
     stopTimer();
     const std::lock_guard<std::mutex> garde (verrou);
-    message = texte ("Auto arrêté.");
+    message = u8 ("Auto arrêté.");
 }
 
 void Auto::restaurer()
@@ -115,7 +117,7 @@ void Auto::restaurer()
     valeursSauvees.clear();
     etatCourant.store (repos);
     const std::lock_guard<std::mutex> garde (verrou);
-    message = texte ("Réglages d'avant l'Auto remis.");
+    message = u8 ("Réglages d'avant l'Auto remis.");
 }
 
 juce::String Auto::messageAAfficher() const
@@ -124,13 +126,14 @@ juce::String Auto::messageAAfficher() const
     return message;
 }
 
-void Auto::timerCallback()
+void Auto::avancer()
 {
     const int e = etatCourant.load();
 
     if (e == ecoute)
     {
-        if (compte.load (std::memory_order_relaxed) < capacite() && (horloge() - debut) / 1000.0 < secondesMax)
+        if (compte.load (std::memory_order_relaxed) < capacite() && (horloge() - debut) / 1000.0 < secondesMax
+            && ! ecouteFinie)
             return;
 
         captureActive.exchange (false, std::memory_order_acq_rel);
@@ -147,7 +150,7 @@ void Auto::timerCallback()
 
         if (n < (int) (2.0 * taux))
         {
-            echouer (texte ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
+            echouer (u8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
             return;
         }
 
@@ -233,7 +236,7 @@ void Auto::lancerCalcul (double taux)
             }
             catch (...)
             {
-                r = Resultat { {}, {}, texte ("le calcul a échoué") };
+                r = Resultat { {}, {}, u8 ("le calcul a échoué") };
             }
 
             valeursResultat = std::move (r.valeurs);
@@ -245,7 +248,7 @@ void Auto::lancerCalcul (double taux)
     catch (...)
     {
         // No thread for the computation: the run fails instead of computing forever.
-        echouer (texte ("le calcul a échoué"));
+        echouer (u8 ("le calcul a échoué"));
     }
 }
 

@@ -16,7 +16,7 @@ namespace belvane::autoreglage
 // seconds of non-silent input into the capture; a 100 ms timer on the message thread hands it
 // to a worker thread that runs the computation, then applies the result as host gestures and
 // remembers what it replaced, so that a later click can put it back.
-class Auto final : public juce::Timer
+class Auto final : private juce::Timer
 {
 public:
     enum Etat { repos = 0, ecoute = 1, calcul = 2, applique = 3, echec = 4 };
@@ -45,8 +45,13 @@ public:
     void annuler();
     void restaurer();
 
-    // [message thread] The polling step, every 100 ms while listening or computing.
-    void timerCallback() override;
+    // [message thread] One polling step, as the timer takes one every 100 ms while listening or
+    // computing; a caller with no message loop (an offline render) calls it itself.
+    void avancer();
+
+    // [message thread] Ends the listening now, as the time limit would: the run goes on with
+    // what it caught. For a caller whose audio has run out.
+    void finirEcoute() noexcept { ecouteFinie = true; }
 
     // [message thread] Ends a run as failed; `raison` has no final full stop.
     void echouer (const juce::String& raison);
@@ -62,6 +67,8 @@ public:
     bool enEcoute() const noexcept { return captureActive.load (std::memory_order_relaxed); }
 
 private:
+    void timerCallback() override { avancer(); }
+
     // [message thread] The capture's count and rate, and a copy of what it holds, taken
     // together under the lock. False when a preparation reshaped the capture since the run
     // started: listening then starts again.
@@ -75,6 +82,7 @@ private:
     int forme = 0;                                // reshapes of the capture so far [under verrou]
     int formeDuDepart = 0;                        // `forme` when this run started [under verrou]
     double debut = 0.0;                           // start of listening, ms
+    bool ecouteFinie = false;                     // finirEcoute was called in this run
     std::atomic<int> compte { 0 };               // frames captured
     std::atomic<int> capacitePubliee { 0 };      // the capture's length, for other threads
     std::atomic<bool> captureActive { false };   // the audio thread copies while set

@@ -7,7 +7,7 @@ OstralEditor::BoutonAuto::~BoutonAuto() = default;
 void OstralEditor::BoutonAuto::suivre()
 {
     using Auto = belvane::autoreglage::Auto;
-    const auto& controleur = processeur.autoReglage;
+    const auto& controleur = processeur.autoReglage();
     const int s = controleur.etat();
     const int capacite = controleur.capacite();
     const int captures = controleur.captures();
@@ -50,8 +50,7 @@ void OstralEditor::BoutonAuto::mouseUp (const juce::MouseEvent& e)
 
     if (getLocalBounds().contains (e.getPosition()))
     {
-        auto& controleur = processeur.autoReglage;
-        controleur.pointerVers (&processeur.parametres);
+        auto& controleur = processeur.autoReglage();
 
         switch (controleur.etat())
         {

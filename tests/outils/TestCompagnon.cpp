@@ -29,26 +29,26 @@ namespace
 TEST (Compagnon, ListeEtRegleDeuxInstances)
 {
     OstralProcessor a, b;
-    auto* entreeB = b.parametres.getParameter ("entree");
+    auto* entreeB = b.parametres().getParameter ("entree");
     entreeB->setValueNotifyingHost (entreeB->convertTo0to1 (3.5f));
 
     auto e = compagnon ({ "liste", "--duree", "3" });
     ASSERT_EQ (e.code, 0) << e.sortie;
     EXPECT_TRUE (e.sortie.startsWith (juce::CharPointer_UTF8 ("2 instances connectées"))) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (a.membre.id)) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (b.membre.id)) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (a.membre().id)) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (b.membre().id)) << e.sortie;
     EXPECT_TRUE (e.sortie.contains ("Input 3.5 dB")) << e.sortie;
     EXPECT_TRUE (e.sortie.contains ("Ceiling -1.0 dBTP")) << e.sortie;
 
-    e = compagnon ({ "regler", a.membre.id.substring (0, 8), "entree", "6" });
+    e = compagnon ({ "regler", a.membre().id.substring (0, 8), "entree", "6" });
     ASSERT_EQ (e.code, 0) << e.sortie;
-    EXPECT_EQ (a.parametres.getRawParameterValue ("entree")->load(), 6.0f);
-    EXPECT_EQ (b.parametres.getRawParameterValue ("entree")->load(), 3.5f);
+    EXPECT_EQ (a.parametres().getRawParameterValue ("entree")->load(), 6.0f);
+    EXPECT_EQ (b.parametres().getRawParameterValue ("entree")->load(), 3.5f);
     EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Réglé"))) << e.sortie;
 
-    e = compagnon ({ "regler", b.membre.id.substring (0, 8), "plafond", "0,5", "--normalise" });
+    e = compagnon ({ "regler", b.membre().id.substring (0, 8), "plafond", "0,5", "--normalise" });
     ASSERT_EQ (e.code, 0) << e.sortie;
-    EXPECT_EQ (b.parametres.getRawParameterValue ("plafond")->load(), -3.0f);
+    EXPECT_EQ (b.parametres().getRawParameterValue ("plafond")->load(), -3.0f);
 
     e = compagnon ({ "regler", "zzzz", "entree", "6", "--duree", "1" });
     EXPECT_EQ (e.code, 1) << e.sortie;

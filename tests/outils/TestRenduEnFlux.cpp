@@ -46,7 +46,7 @@ namespace
                                                           { "delta", r.delta ? 1.0f : 0.0f } };
         for (const auto& [id, v] : valeurs)
         {
-            auto* param = p.parametres.getParameter (id);
+            auto* param = p.parametres().getParameter (id);
             param->setValueNotifyingHost (param->convertTo0to1 (v));
         }
 

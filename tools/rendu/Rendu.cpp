@@ -122,11 +122,11 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processeur.setChannelLayoutOfBus (true, 0, disposition);
     processeur.setChannelLayoutOfBus (false, 0, disposition);
-    belvane::poserGeste (processeur.parametres, "entree", reglages.entree);
-    belvane::poserGeste (processeur.parametres, "plafond", reglages.plafond);
-    belvane::poserGeste (processeur.parametres, "caractere", reglages.caractere);
-    belvane::poserGeste (processeur.parametres, "douceur", reglages.douceur);
-    belvane::poserGeste (processeur.parametres, "delta", reglages.delta ? 1.0f : 0.0f);
+    belvane::poserGeste (processeur.parametres(), "entree", reglages.entree);
+    belvane::poserGeste (processeur.parametres(), "plafond", reglages.plafond);
+    belvane::poserGeste (processeur.parametres(), "caractere", reglages.caractere);
+    belvane::poserGeste (processeur.parametres(), "douceur", reglages.douceur);
+    belvane::poserGeste (processeur.parametres(), "delta", reglages.delta ? 1.0f : 0.0f);
     processeur.setRateAndBufferSizeDetails (entree.frequence, tailleBloc);
     processeur.prepareToPlay (entree.frequence, tailleBloc);
 
@@ -142,7 +142,7 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     juce::AudioBuffer<float> bloc (canaux, tailleBloc);
     juce::MidiBuffer midi;
     CretePointe creteEntree (canaux), creteSortie (canaux);
-    auto& m = processeur.moteur;
+    auto& m = processeur.moteur();
 
     for (int64_t debut = 0; debut < total; debut += tailleBloc)
     {

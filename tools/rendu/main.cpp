@@ -253,10 +253,7 @@ namespace
         processeur.setChannelLayoutOfBus (false, 0, disposition);
         processeur.prepareToPlay (entree.frequence, tailleBloc);
 
-        auto& a = processeur.autoReglage;
-        double maintenant = 0.0;
-        a.horloge = [&maintenant] { return maintenant; };
-        a.pointerVers (&processeur.parametres);
+        auto& a = processeur.autoReglage();
         a.demarrer();
 
         juce::AudioBuffer<float> bloc (entree.canaux, tailleBloc);
@@ -270,14 +267,14 @@ namespace
             processeur.processBlock (bloc, midi);
         }
 
-        // The file is over: as if the listening had timed out.
-        maintenant = 25000.0;
-        a.timerCallback();
+        // The file is over: Auto decides on what it heard.
+        a.finirEcoute();
+        a.avancer();
 
         while (a.etat() == belvane::autoreglage::Auto::calcul)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            a.timerCallback();
+            a.avancer();
         }
 
         const double de = (double) debutEcoute / entree.frequence;
