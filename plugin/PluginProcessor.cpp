@@ -25,6 +25,8 @@ OstralProcessor::OstralProcessor()
     pDouceur = arbre.getRawParameterValue ("douceur");
     pDelta = arbre.getRawParameterValue ("delta");
 
+    membreLiaison.plugin = getName();
+    membreLiaison.version = OSTRAL_VERSION;
     membreLiaison.logiciel = juce::PluginHostType().getHostDescription();
     belvane::reseau::brancher (membreLiaison, arbre);
     membreLiaison.startThread (juce::Thread::Priority::low);

@@ -80,7 +80,7 @@ TEST (Reseau, Bonjour)
     EXPECT_TRUE (bonjour["id"].toString().containsOnly ("0123456789abcdef"));
     EXPECT_EQ (bonjour["plugin"].toString(), "Ostral");
     EXPECT_EQ (bonjour["role"].toString(), "plugin");
-    EXPECT_EQ (bonjour["version"].toString(), "1.0.0");
+    EXPECT_EQ (bonjour["version"].toString(), OSTRAL_VERSION);
     EXPECT_EQ (bonjour["piste"].toString(), "Master");
     EXPECT_EQ (bonjour["logiciel"].toString(), juce::PluginHostType().getHostDescription());
 

@@ -28,10 +28,10 @@ public:
     std::function<void (const juce::String&, float)> reglerValeur;      // [message thread]
     std::function<void (const juce::String&, float)> reglerBrut;        // [message thread]
 
-    juce::String logiciel;
-    juce::String plugin { "Ostral" };
+    juce::String logiciel;               // the host's description
+    juce::String plugin;                 // the product's name
     juce::String role { "plugin" };
-    juce::String version { "1.0.0" };
+    juce::String version;                // the product's version
     const juce::String id;
 
     // [any thread] Sends one message now if connected, else drops it.
