@@ -57,34 +57,27 @@ namespace
     using Paire = std::pair<int, int>;
 }
 
-TEST (Evenements, PicEntreEchantillonsCompteDansLesDeux)
+// One pattern between two silences: an inter-sample over counts in both counters, a visible
+// one only in the first, a true peak under the ceiling (0.891) in neither.
+TEST (Evenements, UnMotifEntreDeuxSilences)
 {
-    Banc b;
-    b.silence (1000);
-    b.fantome (200);
-    b.silence (2000);
-    b.traiter();
-    EXPECT_EQ (b.compteurs(), Paire (1, 1));
-}
+    struct Cas { const char* nom; std::function<void (Banc&)> motif; Paire attendus; };
+    const Cas cas[] = {
+        { "pic entre les échantillons", [] (Banc& b) { b.fantome (200); }, Paire (1, 1) },
+        { "dépassement visible", [] (Banc& b) { b.impulsion(); }, Paire (1, 0) },
+        { "fantôme sous le plafond", [] (Banc& b) { b.fantome (200, 0.85f); }, Paire (0, 0) },
+    };
 
-TEST (Evenements, DepassementVisibleNEstPasFantome)
-{
-    Banc b;
-    b.silence (1000);
-    b.impulsion();
-    b.silence (2000);
-    b.traiter();
-    EXPECT_EQ (b.compteurs(), Paire (1, 0));
-}
-
-TEST (Evenements, FantomeSousLePlafondNeCompteRien)
-{
-    Banc b;
-    b.silence (1000);
-    b.fantome (200, 0.85f);   // true peak under the ceiling of 0.891
-    b.silence (2000);
-    b.traiter();
-    EXPECT_EQ (b.compteurs(), Paire (0, 0));
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        Banc b;
+        b.silence (1000);
+        c.motif (b);
+        b.silence (2000);
+        b.traiter();
+        EXPECT_EQ (b.compteurs(), c.attendus);
+    }
 }
 
 TEST (Evenements, EcartsDeCinqEtOnzeMillisecondes)

@@ -118,51 +118,42 @@ TEST (TraitementMoteur, PremiersEchantillonsNuls)
     }
 }
 
-TEST (TraitementMoteur, MorceauxDUnEchantillonIdentiquesAUnGrand)
+// The output does not depend on the chunking: chunks of one sample against one of 4096 on loud
+// material where the search and the limiter both work; chunks of 61 against 4096 on a signal
+// that enters and leaves the limiter's rest, which the two chunkings reach at different samples.
+TEST (TraitementMoteur, MemeSortieQuelleQueSoitLaDecoupe)
 {
-    // Loud enough that the inter-sample search and the limiter both work.
-    const auto signal = dense (6000, 48000.0, 1.5f, 3);
-    ostral::Reglages r;
-    r.entree = 9.0f;
-    r.caractere = 70.0f;
-
-    ostral::Moteur grand, petit;
-    grand.preparer (48000.0, 4096, 2);
-    petit.preparer (48000.0, 4096, 2);
-    const auto a = traiter (grand, signal, 4096, r);
-    const auto b = traiter (petit, signal, 1, r);
-    EXPECT_EQ (a.g, b.g);
-    EXPECT_EQ (a.d, b.d);
-    EXPECT_GT (grand.limitDb.load(), 1.0f);
-}
-
-TEST (TraitementMoteur, RetourAuReposIdentiqueQuelleQueSoitLaDecoupe)
-{
-    // Loud, then quiet long enough for the released gain to stop moving (the limiter then rests
-    // chunk by chunk), then loud and quiet again. Chunks of 61 and of 4096 samples enter and leave
-    // that rest at different samples; the output must not depend on it.
     const double taux = 48000.0;
-    auto signal = dense ((int) (8.6 * taux), taux, 1.0f, 5);
-    for (size_t k = 0; k < signal.g.size(); ++k)
+    auto repos = dense ((int) (8.6 * taux), taux, 1.0f, 5);
+    for (size_t k = 0; k < repos.g.size(); ++k)
     {
+        // Loud, quiet long enough for the released gain to stop moving, loud and quiet again.
         const double t = (double) k / taux;
         const float niveau = t < 0.3 || (t >= 7.3 && t < 7.6) ? 1.5f : 0.03f;
-        signal.g[k] *= niveau;
-        signal.d[k] *= niveau;
+        repos.g[k] *= niveau;
+        repos.d[k] *= niveau;
     }
+
+    struct Cas { const char* nom; Stereo signal; int petit; float reductionMin; };
+    const Cas cas[] = { { "un échantillon", dense (6000, taux, 1.5f, 3), 1, 1.0f },
+                        { "retour au repos", repos, 61, 3.0f } };
 
     ostral::Reglages r;
     r.entree = 9.0f;
     r.caractere = 70.0f;
 
-    ostral::Moteur grand, petit;
-    grand.preparer (taux, 4096, 2);
-    petit.preparer (taux, 4096, 2);
-    const auto a = traiter (grand, signal, 4096, r);
-    const auto b = traiter (petit, signal, 61, r);
-    EXPECT_EQ (a.g, b.g);
-    EXPECT_EQ (a.d, b.d);
-    EXPECT_GT (grand.limitDb.load(), 3.0f);
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        ostral::Moteur grand, petit;
+        grand.preparer (taux, 4096, 2);
+        petit.preparer (taux, 4096, 2);
+        const auto a = traiter (grand, c.signal, 4096, r);
+        const auto b = traiter (petit, c.signal, c.petit, r);
+        EXPECT_EQ (a.g, b.g);
+        EXPECT_EQ (a.d, b.d);
+        EXPECT_GT (grand.limitDb.load(), c.reductionMin);
+    }
 }
 
 TEST (TraitementMoteur, JamaisAuDessusDuPlafondRampe)
@@ -234,7 +225,6 @@ TEST (TraitementMoteur, DeltaSansReductionPresqueMuet)
     }
 
     const double rapportDb = 10.0 * std::log10 (residu / signal);
-    std::printf ("Delta residual relative to the input: %.1f dB\n", rapportDb);
     EXPECT_LT (rapportDb, -55.0);
     EXPECT_EQ (m.limitDb.load(), 0.0f);
     EXPECT_EQ (m.clipDb.load(), 0.0f);

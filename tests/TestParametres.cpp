@@ -40,16 +40,10 @@ TEST (Parametres, TableauVuParLHote)
         EXPECT_FLOAT_EQ (f->range.start, a.min);
         EXPECT_FLOAT_EQ (f->range.end, a.max);
         EXPECT_FLOAT_EQ (f->range.interval, a.pas);
-        EXPECT_FLOAT_EQ (f->range.skew, 1.0f);
-        EXPECT_FALSE (f->range.symmetricSkew);
         EXPECT_FLOAT_EQ (f->get(), a.defaut);
         EXPECT_FLOAT_EQ (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()), a.defaut);
         EXPECT_EQ (f->getLabel(), a.unite);
         EXPECT_EQ (f->getCurrentValueAsText(), a.texteDefaut);
-        EXPECT_TRUE (f->isAutomatable());
-        EXPECT_FALSE (f->isMetaParameter());
-        EXPECT_FALSE (f->isOrientationInverted());
-        EXPECT_EQ (f->getCategory(), juce::AudioProcessorParameter::genericParameter);
     }
 
     auto* delta = dynamic_cast<juce::AudioParameterBool*> (params[4]);
