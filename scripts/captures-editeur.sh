@@ -21,12 +21,9 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
-for n in $(seq 60 99); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then export DISPLAY=:$n; break; fi
-done
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+demarrer_xvfb
+pids+=("$xvfb_pid")
 
 echo 'Net/ThemeName "Adwaita"' > "$travail/xsettingsd.conf"
 xsettingsd -c "$travail/xsettingsd.conf" > /dev/null 2>&1 &

@@ -8,11 +8,8 @@ application=$1
 travail=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$travail"' EXIT
 
-for n in $(seq 60 99); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then export DISPLAY=:$n; break; fi
-done
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+demarrer_xvfb
 
 theme() { echo "Net/ThemeName \"$1\"" > "$travail/xsettingsd.conf"; }
 theme Adwaita
