@@ -288,14 +288,40 @@ namespace
         return processeur.lireReglages();
     }
 
-    int executer (juce::StringArray args)
+    // What the render did, for the user.
+    void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, double secondes,
+                          const ostral::Reglages& reglages, const juce::File& destination, int bits)
+    {
+        const auto point = u8 (" \xc2\xb7 ");
+        std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
+                  << "  " << juce::String ((int) r.frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
+                  << point << nombre (secondes, 2) << " s\n"
+                  << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
+                  << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
+                  << u8 ("  Crête vraie : entrée ") << nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
+                  << nombre (r.creteSortie, 2) << " dBTP\n"
+                  << u8 ("  Réduction la plus forte : clip ") << nombre (r.clipMax, 2) << " dB" << point
+                  << "limit " << nombre (r.limitMax, 2) << " dB\n"
+                  << u8 ("  Dépassements du plafond : ") << r.depassements << point
+                  << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
+                  << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
+                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
+    }
+
+    // What the command line asks for.
+    struct Demande
     {
         ostral::Reglages reglages;
         int bits = 32;
-        bool mesure = false, json = false, autoDemande = false;
+        bool aide = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
         double secondesDemo = 8.0;
         juce::StringArray fichiers;
+    };
+
+    Demande lireDemande (const juce::StringArray& args)
+    {
+        Demande d;
 
         for (int i = 0; i < args.size(); ++i)
         {
@@ -307,22 +333,35 @@ namespace
                 return args[++i];
             };
 
-            if (a == "--entree")          reglages.entree = lireValeur (a, valeur(), 0.0f, 24.0f, "dB");
-            else if (a == "--plafond")    reglages.plafond = lireValeur (a, valeur(), -6.0f, 0.0f, "dBTP");
-            else if (a == "--caractere")  reglages.caractere = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
-            else if (a == "--douceur")    reglages.douceur = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
-            else if (a == "--delta")      reglages.delta = true;
-            else if (a == "--24bits")     bits = 24;
-            else if (a == "--mesure")     mesure = true;
-            else if (a == "--auto")       autoDemande = true;
-            else if (a == "--depuis")     depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
-            else if (a == "--demo")       secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
-            else if (a == "--json")       json = true;
-            else if (a == "-h" || a == "--aide" || a == "--help") { std::cout << usage; return 0; }
+            if (a == "--entree")          d.reglages.entree = lireValeur (a, valeur(), 0.0f, 24.0f, "dB");
+            else if (a == "--plafond")    d.reglages.plafond = lireValeur (a, valeur(), -6.0f, 0.0f, "dBTP");
+            else if (a == "--caractere")  d.reglages.caractere = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
+            else if (a == "--douceur")    d.reglages.douceur = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
+            else if (a == "--delta")      d.reglages.delta = true;
+            else if (a == "--24bits")     d.bits = 24;
+            else if (a == "--mesure")     d.mesure = true;
+            else if (a == "--auto")       d.autoDemande = true;
+            else if (a == "--depuis")     d.depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
+            else if (a == "--demo")       d.secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
+            else if (a == "--json")       d.json = true;
+            else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
             else if (a.startsWith ("-") && a.length() > 1)
                 throw ErreurUsage { "option inconnue : " + a };
             else
-                fichiers.add (a);
+                d.fichiers.add (a);
+        }
+
+        return d;
+    }
+
+    int executer (const juce::StringArray& args)
+    {
+        auto [reglages, bits, aide, mesure, json, autoDemande, depuis, secondesDemo, fichiers] = lireDemande (args);
+
+        if (aide)
+        {
+            std::cout << usage;
+            return 0;
         }
 
         if (fichiers.size() > 2)
@@ -405,20 +444,7 @@ namespace
                                       std::ref (barre));
         ecriture.terminer();
 
-        const auto point = u8 (" \xc2\xb7 ");
-        std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
-                  << "  " << juce::String ((int) frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
-                  << point << nombre (secondes, 2) << " s\n"
-                  << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
-                  << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
-                  << u8 ("  Crête vraie : entrée ") << nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
-                  << nombre (r.creteSortie, 2) << " dBTP\n"
-                  << u8 ("  Réduction la plus forte : clip ") << nombre (r.clipMax, 2) << " dB" << point
-                  << "limit " << nombre (r.limitMax, 2) << " dB\n"
-                  << u8 ("  Dépassements du plafond : ") << r.depassements << point
-                  << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
-                  << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
+        afficherRapport (nomSource, r, secondes, reglages, destination, bits);
         return 0;
     }
 }
