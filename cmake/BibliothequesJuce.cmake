@@ -56,3 +56,20 @@ function(ostral_reglages_cible cible)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
+
+# ostral_juce_restreint(CIBLE BIBLIOTHEQUE module...): CIBLE compiles against the headers of the
+# listed modules only, so that including any other is a build error, and takes its JUCE code
+# from BIBLIOTHEQUE at link time with the same configuration macros.
+function(ostral_juce_restreint cible bibliotheque)
+    set(dossier "${CMAKE_BINARY_DIR}/juce-restreint/${cible}")
+    file(MAKE_DIRECTORY "${dossier}")
+    foreach(module IN LISTS ARGN)
+        file(CREATE_LINK "${OSTRAL_JUCE_MODULES_DIR}/${module}" "${dossier}/${module}" SYMBOLIC)
+    endforeach()
+
+    get_target_property(definitions ${bibliotheque} INTERFACE_COMPILE_DEFINITIONS)
+    target_include_directories(${cible} SYSTEM PUBLIC "${dossier}")
+    target_compile_definitions(${cible} PUBLIC ${definitions})
+    target_compile_features(${cible} PUBLIC cxx_std_17)
+    target_link_libraries(${cible} INTERFACE ${bibliotheque})
+endfunction()
