@@ -16,61 +16,107 @@
 // spends on a file, and its output's true peak.
 // ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...: the state a host would save;
 // ostral-valide PATH --etat-charger FILE: restores it and prints every parameter.
+namespace
+{
+    // What the command line asks for.
+    struct Demande
+    {
+        juce::StringArray args;   // what remains: the plug-in's path alone when the line is valid
+        int niveau = 10;
+        juce::StringPairArray reglages;
+        int bloc = 512;
+        juce::StringArray rendu;
+        juce::String banc, etat, fichierEtat;
+        bool liste = false;
+    };
+
+    Demande lireDemande (juce::StringArray args)
+    {
+        Demande d;
+        const int i = args.indexOf ("--niveau");
+
+        if (i >= 0)
+        {
+            d.niveau = args[i + 1].getIntValue();
+            args.removeRange (i, 2);
+        }
+
+        d.liste = args.contains ("--liste");
+        args.removeString ("--liste");
+
+        for (int k = args.size() - 1; k >= 0; --k)
+        {
+            if (args[k] == "--reglage" && k + 1 < args.size())
+            {
+                d.reglages.set (args[k + 1].upToFirstOccurrenceOf ("=", false, false),
+                                args[k + 1].fromFirstOccurrenceOf ("=", false, false));
+                args.removeRange (k, 2);
+            }
+            else if (args[k] == "--bloc" && k + 1 < args.size())
+            {
+                d.bloc = std::max (1, args[k + 1].getIntValue());
+                args.removeRange (k, 2);
+            }
+            else if (args[k] == "--banc" && k + 1 < args.size())
+            {
+                d.banc = args[k + 1];
+                args.removeRange (k, 2);
+            }
+            else if ((args[k] == "--etat-sauver" || args[k] == "--etat-charger") && k + 1 < args.size())
+            {
+                d.etat = args[k];
+                d.fichierEtat = args[k + 1];
+                args.removeRange (k, 2);
+            }
+            else if (args[k] == "--rendu" && k + 2 < args.size())
+            {
+                d.rendu.add (args[k + 1]);
+                d.rendu.add (args[k + 2]);
+                args.removeRange (k, 3);
+            }
+        }
+
+        d.args = args;
+        return d;
+    }
+
+    // Every parameter with its range and default, as the host shows them.
+    int lister (const juce::String& chemin)
+    {
+        Chargeur chargeur;
+        juce::String erreur;
+        auto p = chargeur.charger (chemin, 48000.0, 512, erreur);
+
+        if (p == nullptr)
+        {
+            std::cerr << "ostral-valide: " << erreur << "\n";
+            return 1;
+        }
+
+        for (auto* param : p->getParameters())
+            std::cout << param->getName (100) << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
+                      << ", default " << param->getText (param->getDefaultValue(), 64) << " " << param->getLabel() << "\n";
+        return 0;
+    }
+
+    // The status of a mode that reports an error text, empty on success.
+    int terminer (const juce::String& erreur)
+    {
+        if (erreur.isNotEmpty())
+            std::cerr << "ostral-valide: " << erreur << "\n";
+        return erreur.isEmpty() ? 0 : 1;
+    }
+}
+
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
+    juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    int niveau = 10;
-    const int i = args.indexOf ("--niveau");
+    const auto d = lireDemande (arguments);
 
-    if (i >= 0)
-    {
-        niveau = args[i + 1].getIntValue();
-        args.removeRange (i, 2);
-    }
-
-    juce::StringPairArray reglages;
-    int bloc = 512;
-    juce::StringArray rendu;
-    juce::String banc, etat, fichierEtat;
-    const bool liste = args.contains ("--liste");
-    args.removeString ("--liste");
-
-    for (int k = args.size() - 1; k >= 0; --k)
-    {
-        if (args[k] == "--reglage" && k + 1 < args.size())
-        {
-            reglages.set (args[k + 1].upToFirstOccurrenceOf ("=", false, false),
-                          args[k + 1].fromFirstOccurrenceOf ("=", false, false));
-            args.removeRange (k, 2);
-        }
-        else if (args[k] == "--bloc" && k + 1 < args.size())
-        {
-            bloc = std::max (1, args[k + 1].getIntValue());
-            args.removeRange (k, 2);
-        }
-        else if (args[k] == "--banc" && k + 1 < args.size())
-        {
-            banc = args[k + 1];
-            args.removeRange (k, 2);
-        }
-        else if ((args[k] == "--etat-sauver" || args[k] == "--etat-charger") && k + 1 < args.size())
-        {
-            etat = args[k];
-            fichierEtat = args[k + 1];
-            args.removeRange (k, 2);
-        }
-        else if (args[k] == "--rendu" && k + 2 < args.size())
-        {
-            rendu.add (args[k + 1]);
-            rendu.add (args[k + 2]);
-            args.removeRange (k, 3);
-        }
-    }
-
-    if (args.size() != 1)
+    if (d.args.size() != 1)
     {
         std::cerr << "usage: ostral-valide PATH [--niveau N]\n"
                      "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
@@ -91,54 +137,24 @@ int main (int argc, char** argv)
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
    #endif
 
-    if (liste)
-    {
-        Chargeur chargeur;
-        juce::String erreur;
-        auto p = chargeur.charger (args[0], 48000.0, 512, erreur);
+    const auto& chemin = d.args[0];
+    const auto ici = juce::File::getCurrentWorkingDirectory();
 
-        if (p == nullptr)
-        {
-            std::cerr << "ostral-valide: " << erreur << "\n";
-            return 1;
-        }
+    if (d.liste)
+        return lister (chemin);
 
-        for (auto* param : p->getParameters())
-            std::cout << param->getName (100) << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
-                      << ", default " << param->getText (param->getDefaultValue(), 64) << " " << param->getLabel() << "\n";
-        return 0;
-    }
+    if (d.etat.isNotEmpty())
+        return terminer (d.etat == "--etat-sauver" ? etatHote::sauver (chemin, ici.getChildFile (d.fichierEtat), d.reglages)
+                                                   : etatHote::charger (chemin, ici.getChildFile (d.fichierEtat)));
 
-    if (etat.isNotEmpty())
-    {
-        const auto fichier = juce::File::getCurrentWorkingDirectory().getChildFile (fichierEtat);
-        const auto erreur = etat == "--etat-sauver" ? etatHote::sauver (args[0], fichier, reglages)
-                                                    : etatHote::charger (args[0], fichier);
-        if (erreur.isNotEmpty())
-            std::cerr << "ostral-valide: " << erreur << "\n";
-        return erreur.isEmpty() ? 0 : 1;
-    }
+    if (d.banc.isNotEmpty())
+        return terminer (renduHote::banc (chemin, ici.getChildFile (d.banc), d.reglages, d.bloc));
 
-    if (banc.isNotEmpty())
-    {
-        const auto erreur = renduHote::banc (args[0], juce::File::getCurrentWorkingDirectory().getChildFile (banc),
-                                             reglages, bloc);
-        if (erreur.isNotEmpty())
-            std::cerr << "ostral-valide: " << erreur << "\n";
-        return erreur.isEmpty() ? 0 : 1;
-    }
+    if (! d.rendu.isEmpty())
+        return terminer (renduHote::rendre (chemin, ici.getChildFile (d.rendu[0]), ici.getChildFile (d.rendu[1]),
+                                            d.reglages, d.bloc));
 
-    if (! rendu.isEmpty())
-    {
-        const auto ici = juce::File::getCurrentWorkingDirectory();
-        const auto erreur = renduHote::rendre (args[0], ici.getChildFile (rendu[0]), ici.getChildFile (rendu[1]),
-                                               reglages, bloc);
-        if (erreur.isNotEmpty())
-            std::cerr << "ostral-valide: " << erreur << "\n";
-        return erreur.isEmpty() ? 0 : 1;
-    }
-
-    Validation validation (args[0], niveau);
+    Validation validation (chemin, d.niveau);
     const int echecs = validation.executer();
 
     if (echecs != 0)
