@@ -10,8 +10,8 @@
 // The engine's chunk processing transcribed sample by sample, to be read rather than to be
 // fast: histories shifted one sample at a time, rings indexed modulo their size, every dot
 // product a plain loop, no shortcut for steady settings or for rest. The tests run it beside the
-// engine and ask for the same floats. It uses the framework's oversampler as the engine's
-// specification names it, and the engine's interpolation table, which its own tests check.
+// engine and ask for the same floats. It oversamples with the framework's own oversampler, which
+// the engine's must match, and takes the engine's interpolation table, which its own tests check.
 class ModeleMoteur
 {
 public:
