@@ -623,6 +623,40 @@ bool Moteur::estimerPics (int u, int n, bool uneRecherche) noexcept
     return sousLaCible;
 }
 
+// The reduction a gain stands for, in dB; at unity the logarithm is 0, and skipping it changes
+// nothing.
+float Moteur::reductionDb (float g) noexcept
+{
+    return g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, gainMinimal));
+}
+
+// Instant attack; release slowing from 40 to 250 ms as the smoothed reduction deepens.
+float Moteur::suivreGain (float g, float a, float reduction, float frequenceF) noexcept
+{
+    if (g > a)
+        return a;
+
+    if (g == a)   // the step would be 0 / (frequence * tau): nothing to add
+        return g;
+
+    const float tau = reduction < 0.0f ? releaseRapide : releaseRapide + releaseEnPlus * std::min (1.0f, reduction / 4.0f);
+    return g + (a - g) / (frequenceF * tau);
+}
+
+// At rest (an average of ones whose sum reads as 1, so the queue holds nothing but a 1, and a
+// gain that the release can no longer move: 1, or so close below that even the fastest release
+// step rounds away) and with no peak above the target, each step would queue another 1 in place
+// of the last, add 1 - 1 to the sum and leave the gain as it is: only the smoothed reduction
+// moves, towards a fixed value. The queued 1 keeps its older index and the average its
+// position: the next required gain, never above 1, replaces that entry, and a ring of equal
+// values reads the same from any position.
+bool Moteur::limiteurAuRepos (bool sousLaCible) const noexcept
+{
+    const float g = gain;
+    const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / ((float) frequence * releaseRapide) == g);
+    return sousLaCible && gainImmobile && moyenne.auRepos();
+}
+
 Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
 {
     // The limiter, sample by sample. Members are copied to locals for the loop, and ring
@@ -647,16 +681,8 @@ Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
     int casePics = (int) (cpt % tailleP);        // cpt in the peak ring
     int caseEvenement = (int) (((cpt - latenceSurech) % tailleSec + tailleSec) % tailleSec);   // cpt - I, dry rings
 
-    // At rest (an average of ones whose sum reads as 1, so the queue holds nothing but a 1, and
-    // a gain that the release can no longer move: 1, or so close below that even the fastest
-    // release step rounds away) and with no peak above the target, each step would queue another
-    // 1 in place of the last, add 1 - 1 to the sum and leave the gain as it is: only the smoothed
-    // reduction moves, towards a fixed value. The queued 1 keeps its older index and the average
-    // its position: the next required gain, never above 1, replaces that entry, and a ring of
-    // equal values reads the same from any position.
-    const bool gainImmobile = g == 1.0f || (g < 1.0f && g + (1.0f - g) / (frequenceF * releaseRapide) == g);
-    const bool auRepos = sousLaCible && gainImmobile && moy.auRepos();
-    const float reductionAuRepos = ! auRepos || g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, gainMinimal));
+    const bool auRepos = limiteurAuRepos (sousLaCible);
+    const float reductionAuRepos = auRepos ? reductionDb (g) : 0.0f;
 
     Statistiques stats;
 
@@ -684,20 +710,8 @@ Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
             // Required gain, its minimum over the window, faded in and out over L samples.
             const float a = moy.pousser (min.pousser (cpt, P > t ? t / P : 1.0f));
 
-            // Instant attack, release slowing from 40 to 250 ms as the reduction deepens.
-            if (g > a)
-            {
-                g = a;
-            }
-            else if (g != a)   // equal, the step would be 0 / (frequence * tau): nothing to add
-            {
-                const float tau = reduction < 0.0f ? releaseRapide : releaseRapide + releaseEnPlus * std::min (1.0f, reduction / 4.0f);
-                g += (a - g) / (frequenceF * tau);
-            }
-
-            // At unity gain the logarithm is 0: skipping it changes nothing.
-            const float reductionInstantanee = g == 1.0f ? 0.0f : -20.0f * std::log10 (std::max (g, gainMinimal));
-            reduction += (reductionInstantanee - reduction) * r;
+            g = suivreGain (g, a, reduction, frequenceF);
+            reduction += (reductionDb (g) - reduction) * r;
         }
 
         const int casePicsSuivante = avancer (casePics, tailleP);

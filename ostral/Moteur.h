@@ -118,6 +118,9 @@ private:
     bool rampePlafondEtVeille (int u, int n, float A) noexcept;                // whether a search runs
     bool estimerPics (int u, int n, bool uneRecherche) noexcept;               // whether all P stay under the target
     Statistiques limiter (int u, int n, bool sousLaCible) noexcept;
+    bool limiteurAuRepos (bool sousLaCible) const noexcept;
+    static float suivreGain (float g, float a, float reduction, float frequenceF) noexcept;
+    static float reductionDb (float g) noexcept;
     void interpolerEtBorner (float* const* canauxAudio, int u, int n, bool delta) noexcept;
 
     void rechercherPics (int canal, int debut, int fin) noexcept;

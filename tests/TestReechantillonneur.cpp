@@ -12,6 +12,16 @@ namespace
     struct Rapport { int L, M; };
     const Rapport rapports[] = { { 160, 147 }, { 147, 160 }, { 1, 2 }, { 2, 1 }, { 1, 4 }, { 4, 1 }, { 1, 1 }, { 441, 1024 } };
 
+    // n samples of white noise from -1 to 1.
+    std::vector<float> bruit (size_t n, std::mt19937& hasard)
+    {
+        std::uniform_real_distribution<float> valeur (-1.0f, 1.0f);
+        std::vector<float> x (n);
+        for (auto& v : x)
+            v = valeur (hasard);
+        return x;
+    }
+
     std::vector<float> convertir (Reechantillonneur& r, const std::vector<float>& x)
     {
         std::vector<float> y;
@@ -66,10 +76,7 @@ TEST (Reechantillonneur, NombreDeSortiesSansVidange)
 TEST (Reechantillonneur, EnPlusieursFoisCommeEnUne)
 {
     std::mt19937 hasard (4);
-    std::uniform_real_distribution<float> valeur (-1.0f, 1.0f);
-    std::vector<float> x (5000);
-    for (auto& v : x)
-        v = valeur (hasard);
+    const auto x = bruit (5000, hasard);
 
     for (const auto& rp : rapports)
     {
@@ -96,10 +103,7 @@ TEST (Reechantillonneur, EnPlusieursFoisCommeEnUne)
 TEST (Reechantillonneur, CommeLaDefinitionAuBitPres)
 {
     std::mt19937 hasard (11);
-    std::uniform_real_distribution<float> valeur (-1.0f, 1.0f);
-    std::vector<float> x (20000);
-    for (auto& v : x)
-        v = valeur (hasard);
+    const auto x = bruit (20000, hasard);
 
     // Steps between windows of 0 or 1 (up), 1 or 2 (down), several kinds within four outputs
     // (3/2, 3/4), and the rates the analyser meets.
