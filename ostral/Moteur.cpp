@@ -308,13 +308,18 @@ void Moteur::preparerEspaceDeTravail()
     recherche.assign ((size_t) tailleMax, 0);
 }
 
-void Moteur::remettreCompteurs() noexcept
+void Moteur::appliquerRemise() noexcept
 {
-    // The generation moves first: an event counted between the two steps belongs to the new
-    // generation, and its increment, if the zeroing wipes it, only saturates the take-back at 0.
-    generationRemise.fetch_add (1, std::memory_order_acq_rel);
-    depassements.exchange (0);
-    picsFantomes.exchange (0);
+    const auto demandees = remisesDemandees.load (std::memory_order_acquire);
+
+    if (demandees == remisesFaites.load (std::memory_order_relaxed))
+        return;
+
+    // The counts first, then the word that readers may show them again.
+    ++generationRemise;
+    depassements.store (0, std::memory_order_relaxed);
+    picsFantomes.store (0, std::memory_order_relaxed);
+    remisesFaites.store (demandees, std::memory_order_release);
 }
 
 // The inter-sample peak estimate of chunk samples debut .. fin - 1 of one channel: the best of
@@ -344,7 +349,7 @@ void Moteur::compterDepassement (float picSurech, float picEchantillon, float se
 
         evenementActif = true;
         evenementVisible = false;
-        generationEvenement = generationRemise.load (std::memory_order_acquire);
+        generationEvenement = generationRemise;
         depassements.fetch_add (1, std::memory_order_relaxed);
         picsFantomes.fetch_add (1, std::memory_order_relaxed);
         maintien = 0;
@@ -368,17 +373,12 @@ void Moteur::compterDepassement (float picSurech, float picEchantillon, float se
     {
         evenementVisible = true;
 
-        // Taken back only from the count this event was added to: a reset since it opened
-        // cleared its increment already.
-        if (generationEvenement != generationRemise.load (std::memory_order_acquire))
-            return;
+        // Taken back only from the count this event was added to (a reset since it opened
+        // cleared its increment already), and never below zero, whoever else wrote the count.
+        const auto n = picsFantomes.load (std::memory_order_relaxed);
 
-        // Never below zero: a reset between the generation's step and the zeroing.
-        auto n = picsFantomes.load (std::memory_order_relaxed);
-
-        while (n > 0 && ! picsFantomes.compare_exchange_weak (n, n - 1, std::memory_order_relaxed))
-        {
-        }
+        if (generationEvenement == generationRemise && n > 0)
+            picsFantomes.store (n - 1, std::memory_order_relaxed);
     }
 }
 
@@ -797,6 +797,7 @@ void Moteur::interpolerEtBorner (float* const* canauxAudio, int u, int n, bool d
 void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
                              const Reglages& reglages) noexcept
 {
+    appliquerRemise();
     const auto consignes = deriver (reglages);
     reprendreRampes (consignes);
     appliquerGain (canauxAudio, nombreCanaux, n, consignes.G);

@@ -37,9 +37,15 @@ public:
     void traiterMorceau (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
                          const Reglages& reglages) noexcept;
 
-    // [any thread] Clears both event counters. An event opened before the reset is then neither
-    // counted again nor taken back from the cleared count.
-    void remettreCompteurs() noexcept;
+    // [any thread] Asks for both event counters to be cleared. The audio thread clears them at
+    // the start of its next chunk, so that the counts have one writer and no reset can fall
+    // between its reading and its counting; an event opened before the reset is then neither
+    // counted again nor taken back from the cleared count. Until then the readers below give 0.
+    void remettreCompteurs() noexcept { remisesDemandees.fetch_add (1, std::memory_order_release); }
+
+    // [any thread] The counts as a reader shows them: 0 while a reset waits.
+    int32_t nombreDepassements() const noexcept { return remiseEnAttente() ? 0 : depassements.load(); }
+    int32_t nombrePicsFantomes() const noexcept { return remiseEnAttente() ? 0 : picsFantomes.load(); }
 
     // [any thread] Whether preparer has run.
     bool estPrepare() const noexcept { return surech != nullptr; }
@@ -176,7 +182,16 @@ private:
     uint32_t generationEvenement = 0;  // the reset generation the open event was counted in
     int32_t maintien = 0;            // quiet samples in the open event
     int32_t dureeMaintien = 0;       // quiet samples that close an event
-    std::atomic<uint32_t> generationRemise { 0 };   // resets so far [written by any thread]
+    uint32_t generationRemise = 0;   // resets carried out so far [audio thread]
+    std::atomic<uint32_t> remisesDemandees { 0 };   // resets asked for [written by any thread]
+    std::atomic<uint32_t> remisesFaites { 0 };      // of those, carried out [written by the audio thread]
+
+    bool remiseEnAttente() const noexcept
+    {
+        return remisesDemandees.load (std::memory_order_acquire) != remisesFaites.load (std::memory_order_acquire);
+    }
+
+    void appliquerRemise() noexcept;
 
     // Per-chunk work space, sized by preparer. The histories above are unrolled into these so
     // that the dot products of a whole chunk run together, each still summed tap by tap.

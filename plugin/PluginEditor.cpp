@@ -233,8 +233,7 @@ void OstralEditor::mouseUp (const juce::MouseEvent& e)
     if (! zonePics.contains (e.getPosition()))
         return;
 
-    processeur.moteur().depassements.exchange (0);
-    processeur.moteur().picsFantomes.exchange (0);
+    processeur.moteur().remettreCompteurs();
     repaint (zonePics);
 }
 

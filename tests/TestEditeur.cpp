@@ -294,12 +294,21 @@ TEST (Editeur, ClicSurLesPicsRemetLesCompteursAZero)
     const Cas cas[] = { { { 700.0f, 200.0f }, false }, { { 191.0f, 310.0f }, false }, { { 192.0f, 304.0f }, true },
                         { { 633.0f, 377.0f }, true }, { { 634.0f, 377.0f }, false } };
 
+    // The audio thread carries a reset out at its next block; until then the screen shows 0.
+    f.p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> bloc (2, 64);
+    juce::MidiBuffer midi;
+
     for (const auto& c : cas)
     {
+        bloc.clear();
+        f.p.processBlock (bloc, midi);
         f.p.moteur().depassements = 3;
         f.p.moteur().picsFantomes = 2;
         s.appuyer (c.ou);
         s.lacher (c.ou);
+        EXPECT_EQ (f.p.moteur().nombreDepassements() == 0 && f.p.moteur().nombrePicsFantomes() == 0, c.remis) << c.ou.toString();
+        f.p.processBlock (bloc, midi);
         EXPECT_EQ (f.p.moteur().depassements.load() == 0 && f.p.moteur().picsFantomes.load() == 0, c.remis) << c.ou.toString();
     }
 }

@@ -142,7 +142,7 @@ void OstralEditor::dessinerPics (juce::Graphics& g, juce::Rectangle<float> zone)
     g.drawText (u8 ("PICS FANT\xc3\x94MES ATTRAP\xc3\x89S"), juce::Rectangle<float> (x, zone.getY() + 8.0f, iw, th),
                 juce::Justification::centredLeft);
 
-    const int n = processeur.moteur().picsFantomes.load();
+    const int n = processeur.moteur().nombrePicsFantomes();
     const auto compte = juce::String (n);
     const auto policeCompte = chasse (30.0f, true);
     const float w1 = std::min (iw, policeCompte.getStringWidthFloat (compte) + 14.0f);
@@ -150,7 +150,7 @@ void OstralEditor::dessinerPics (juce::Graphics& g, juce::Rectangle<float> zone)
     g.setFont (policeCompte);
     g.drawText (compte, juce::Rectangle<float> (x, ry, w1, rh), juce::Justification::centredLeft);
 
-    const int d = processeur.moteur().depassements.load();
+    const int d = processeur.moteur().nombreDepassements();
     g.setColour (teinte::texteEcran);
     g.setFont (police (11.5f, false));
     g.drawText (texteDepassements (d),
