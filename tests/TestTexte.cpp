@@ -27,3 +27,21 @@ TEST (Texte, TroisReglesDeSigne)
     for (size_t i = 0; i < std::size (cas); ++i)
         EXPECT_EQ (cas[i].obtenu, cas[i].attendu) << "case " << i;
 }
+
+// A number read from outside (a saved state, a command-line option) must be spelt whole: a
+// prefix that happens to read as a number is not one.
+TEST (Texte, UnNombreSEcritEnEntier)
+{
+    const auto m = u8 ("\xe2\x88\x92");
+    struct Cas { juce::String texte; std::optional<double> attendu; };
+    const Cas cas[] = {
+        { "5", 5.0 }, { " -1.5 ", -1.5 }, { "+6", 6.0 }, { "2,5", 2.5 }, { m + "3,2", -3.2 }, { ".5", 0.5 }, { "5.", 5.0 },
+        { "1e-05", 1e-5 }, { "-2.5E+1", -25.0 }, { "0", 0.0 },
+        { "5-3", {} }, { "..5", {} }, { "6.5.5", {} }, { "--1", {} }, { "+-1", {} }, { "0x10", {} }, { "abc", {} },
+        { "", {} }, { " ", {} }, { "-", {} }, { ".", {} }, { "1e", {} }, { "1e+", {} }, { "inf", {} }, { "nan", {} },
+        { "1e999", {} }, { "12abc", {} }, { "1 2", {} }, { "1,5,", {} },
+    };
+
+    for (const auto& c : cas)
+        EXPECT_EQ (lireNombre (c.texte), c.attendu) << c.texte;
+}

@@ -1,6 +1,8 @@
 #include "Nombres.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace belvane::texte
 {
@@ -41,6 +43,56 @@ juce::String nombre (double v, int decimales)
 
     const auto figure = virgule (v, decimales);
     return v < 0 && ! litZero (figure) ? u8 (moins) + figure : figure;
+}
+
+std::optional<double> lireNombre (const juce::String& texte)
+{
+    std::string t = texte.trim().replace (u8 (moins), "-").replaceCharacter (',', '.').toStdString();
+    size_t i = 0;
+
+    const auto chiffres = [&t, &i]
+    {
+        const size_t debut = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i - debut;
+    };
+
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+
+    const size_t debutMantisse = i;
+    size_t n = chiffres();
+
+    if (i < t.size() && t[i] == '.')
+    {
+        ++i;
+        n += chiffres();
+    }
+
+    if (n == 0)
+        return std::nullopt;
+
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E'))
+    {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        if (chiffres() == 0)
+            return std::nullopt;
+    }
+
+    if (i != t.size())
+        return std::nullopt;
+
+    // from_chars reads the C way whatever the locale, but takes no "+".
+    double v = 0.0;
+    const auto [fin, erreur] = std::from_chars (t.data() + debutMantisse, t.data() + t.size(), v);
+
+    if (erreur != std::errc() || fin != t.data() + t.size() || ! std::isfinite (v))
+        return std::nullopt;
+
+    return debutMantisse > 0 && t[0] == '-' ? -v : v;
 }
 
 } // namespace belvane::texte

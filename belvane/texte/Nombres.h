@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // French text as the user reads it: UTF-8 literals, and numbers with a decimal comma and the
 // true minus sign (U+2212). Any thread; the C locale is never touched.
 namespace belvane::texte
@@ -22,4 +24,9 @@ namespace belvane::texte
     // "−" below zero on a figure that does not read as zero, no "+": «−1,25», «0,00»; the
     // infinities as «−∞» and «+inf».
     juce::String nombre (double v, int decimales);
+
+    // The finite number that a whole text spells, or nothing: spaces around, one sign ("+", "-"
+    // or "−"), digits with at most one decimal point or comma, an exponent. "5-3", "..5",
+    // "6.5.5", "--1", "0x10", "inf", "abc" and "" spell none.
+    std::optional<double> lireNombre (const juce::String& texte);
 }
