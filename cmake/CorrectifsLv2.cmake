@@ -128,7 +128,25 @@ set(OSTRAL_LV2_AVANT_15 [==[            const auto blockSize = parser.parseNumer
 set(OSTRAL_LV2_APRES_15 [==[            const auto blockSize = options != nullptr ? parser.parseNumericOption<int64_t> (findMatchingOption (options, blockLengthUrid))
                                                       : Optional<int64_t>{};]==])
 
-set(OSTRAL_LV2_NOMBRE 15)
+# A saved state is "size.base64": the size is read with no check and allocated at once, so a
+# session whose size reads -1 or 4294967295 throws std::bad_alloc through the host. The size must
+# be a plain count that the text after it can hold, or the state is refused as the host's own
+# corrupt data.
+set(OSTRAL_LV2_AVANT_16 [==[        String text (static_cast<const char*> (data), (size_t) size);
+        MemoryBlock block;
+        block.fromBase64Encoding (text);]==])
+set(OSTRAL_LV2_APRES_16 [==[        String text (static_cast<const char*> (data), (size_t) size);
+        const auto point = text.indexOfChar ('.');
+        const auto annonce = text.substring (0, point);
+
+        if (point <= 0 || point > 10 || ! annonce.containsOnly ("0123456789")
+            || annonce.getLargeIntValue() > (int64) (text.length() - point - 1) * 3 / 4)
+            return LV2_STATE_ERR_UNKNOWN;
+
+        MemoryBlock block;
+        block.fromBase64Encoding (text);]==])
+
+set(OSTRAL_LV2_NOMBRE 16)
 
 function(ostral_corriger_client_lv2 variable)
     set(texte "${${variable}}")

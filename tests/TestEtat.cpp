@@ -163,6 +163,25 @@ TEST (Etat, DonneesRefuseesLaissentLesReglages)
     const std::string malForme = "<OSTRAL><PARAM id=\"entree\" value=\"9\"/>\xf0\x28</OSTRAL>";
     cas.push_back ({ "UTF-8 mal forme", blob (magie, (int64_t) malForme.size(), malForme) });
 
+    // Nesting the parser would recurse into until the stack overflows (or for seconds), plain
+    // or hidden from a naive scan behind a closing tag's quote; an entity that would expand into
+    // more elements.
+    std::string profond = "<OSTRAL><PARAM id=\"entree\" value=\"9\"/>", fin = "</OSTRAL>";
+    for (int i = 0; i < 100000; ++i)
+    {
+        profond += "<a>";
+        fin.insert (0, "</a>");
+    }
+    cas.push_back ({ "100000 niveaux", blob (magie, (int64_t) (profond + fin).size(), profond + fin) });
+    std::string cache = "<OSTRAL><PARAM id=\"entree\" value=\"9\"/><b></b \">";
+    for (int i = 0; i < 20; ++i)
+        cache += "<a>";
+    cache += "\"</OSTRAL>";
+    cas.push_back ({ "niveaux derriere un guillemet", blob (magie, (int64_t) cache.size(), cache) });
+    const std::string entite = "<!DOCTYPE OSTRAL [<!ENTITY e \"<a><a><a></a></a></a>\">]>"
+                               "<OSTRAL><PARAM id=\"entree\" value=\"9\"/>&e;</OSTRAL>";
+    cas.push_back ({ "entite", blob (magie, (int64_t) entite.size(), entite) });
+
     for (auto& c : cas)
     {
         SCOPED_TRACE (c.nom);
@@ -183,6 +202,27 @@ TEST (Etat, ValeurNonNumeriqueDonneLeDefaut)
     EXPECT_FLOAT_EQ (lireParametre (p, "entree"), 0.0f);
     EXPECT_FLOAT_EQ (lireParametre (p, "plafond"), -1.0f);
     EXPECT_FLOAT_EQ (lireParametre (p, "caractere"), 80.0f);
+}
+
+// A value is a number spelt whole, or it is missing: the parameter takes its default.
+TEST (Etat, ValeursQuiNeSontPasDesNombres)
+{
+    struct Cas { const char* valeur; float attendue; };
+    const Cas cas[] = { { "abc", -1.0f }, { "", -1.0f }, { "0x10", -1.0f }, { "-2-1", -1.0f }, { "--3", -1.0f },
+                        { "1e400", -1.0f }, { "-2.5", -2.5f }, { "-2,5", -2.5f }, { "\xe2\x88\x92" "3", -3.0f },
+                        { " -4 ", -4.0f }, { "-5e0", -5.0f } };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.valeur);
+        OstralProcessor p;
+        poserTout (p, reglagesPerso);
+        const std::string texte = std::string ("<OSTRAL><PARAM id=\"plafond\" value=\"") + c.valeur + "\"/></OSTRAL>";
+        const auto donnees = blob (magie, (int64_t) texte.size(), texte);
+        p.setStateInformation (donnees.getData(), (int) donnees.getSize());
+        EXPECT_FLOAT_EQ (lireParametre (p, "plafond"), c.attendue);
+        EXPECT_FLOAT_EQ (lireParametre (p, "entree"), reglagesPerso[0]);
+    }
 }
 
 TEST (Etat, BlobsAleatoiresEtMutes)
