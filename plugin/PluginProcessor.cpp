@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 
 #include "DecisionAuto.h"
+#include "LectureEtat.h"
 #include "PluginEditor.h"
 
+#include "belvane/Gestes.h"
 #include "belvane/reseau/Liaison.h"
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace
     const juce::Identifier typeEtat { "OSTRAL" };
 }
 
-OstralProcessor::OstralProcessor()
+OstralProcessor::OstralProcessor (Liaison liaison)
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
@@ -28,8 +30,12 @@ OstralProcessor::OstralProcessor()
     membreLiaison.plugin = getName();
     membreLiaison.version = OSTRAL_VERSION;
     membreLiaison.logiciel = juce::PluginHostType().getHostDescription();
-    belvane::reseau::brancher (membreLiaison, arbre);
-    membreLiaison.startThread (juce::Thread::Priority::low);
+
+    if (liaison == Liaison::active)
+    {
+        belvane::reseau::brancher (membreLiaison, arbre);
+        membreLiaison.startThread (juce::Thread::Priority::low);
+    }
 
     controleurAuto.pointerVers (&arbre);
     controleurAuto.calculer = [] (const juce::AudioBuffer<float>& capture, double frequence)
@@ -104,6 +110,15 @@ ostral::Reglages OstralProcessor::lireReglages() const noexcept
     r.douceur = pDouceur->load (std::memory_order_relaxed);
     r.delta = pDelta->load (std::memory_order_relaxed) > 0.5f;
     return r;
+}
+
+void OstralProcessor::poserReglages (const ostral::Reglages& r)
+{
+    belvane::poserGeste (arbre, "entree", r.entree);
+    belvane::poserGeste (arbre, "plafond", r.plafond);
+    belvane::poserGeste (arbre, "caractere", r.caractere);
+    belvane::poserGeste (arbre, "douceur", r.douceur);
+    belvane::poserGeste (arbre, "delta", r.delta ? 1.0f : 0.0f);
 }
 
 void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -187,48 +202,12 @@ void OstralProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-// The framework's reading of a state blob, except that text which is not valid UTF-8 is refused:
-// the XML parser would read a malformed sequence past the end of the text.
-static std::unique_ptr<juce::XmlElement> xmlDuBlob (const void* data, int taille)
-{
-    constexpr uint32_t magie = 0x21324356;   // "VC2!"
-
-    if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != magie)
-        return {};
-
-    const auto longueur = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (longueur <= 0)
-        return {};
-
-    const char* texte = static_cast<const char*> (data) + 8;
-    const int n = (int) ::strnlen (texte, (size_t) std::min (taille - 8, longueur));
-
-    if (! juce::CharPointer_UTF8::isValidString (texte, n))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (texte, n));
-}
-
 void OstralProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = xmlDuBlob (data, sizeInBytes);
+    auto etat = lireEtat (data, sizeInBytes, typeEtat);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat.toString()))
+    if (! etat.isValid())
         return;
-
-    // The tree keeps its own type whatever case the blob used, so the next save writes OSTRAL.
-    juce::ValueTree etat (typeEtat);
-    etat.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-
-    // A value that is not a finite number would reach the engine as NaN: treat it as missing.
-    for (auto enfant : etat)
-    {
-        const auto valeur = enfant.getProperty ("value");
-
-        if (! valeur.isVoid() && ! std::isfinite ((double) valeur))
-            enfant.removeProperty ("value", nullptr);
-    }
 
     // A parameter the blob does not mention keeps its value (the framework would reset it).
     for (auto* p : getParameters())

@@ -14,7 +14,11 @@
 class OstralProcessor final : public juce::AudioProcessor
 {
 public:
-    OstralProcessor();
+    // Whether the instance announces itself to the companion: a host's instance does; an
+    // offline tool's has no business on the link.
+    enum class Liaison { active, aucune };
+
+    explicit OstralProcessor (Liaison liaison = Liaison::active);
     ~OstralProcessor() override;
 
     // [host thread, never while a block is processed]
@@ -27,6 +31,9 @@ public:
 
     // [any thread] The current parameter values as one record; Delta is on strictly above 0.5.
     ostral::Reglages lireReglages() const noexcept;
+
+    // [message thread] The mirror: the five values set, each as one host gesture.
+    void poserReglages (const ostral::Reglages& reglages);
 
     // [host thread]
     bool isBusesLayoutSupported (const BusesLayout&) const override;
