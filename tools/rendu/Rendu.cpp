@@ -2,7 +2,6 @@
 
 #include "PluginProcessor.h"
 #include "belvane/Analyseur.h"
-#include "belvane/Gestes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,29 +17,46 @@ namespace
     constexpr int tailleLecture = 65536;
 
     // Feeds the whole source to a prepared analyser, piece by piece, the next piece decoded on
-    // another thread while this one is analysed.
+    // another thread while this one is analysed; stops where the source ends.
     void analyser (const Source& audio, belvane::Analyseur& analyseur)
     {
         const int canaux = std::clamp (audio.canaux, 1, 2);
         juce::AudioBuffer<float> pieces[2] = { { canaux, tailleLecture }, { canaux, tailleLecture } };
         const auto taille = [&] (int64_t debut) { return (int) std::min<int64_t> (tailleLecture, audio.echantillons - debut); };
-        const auto lire = [&] (int i, int64_t debut) { audio.lire (pieces[i], debut, taille (debut)); };
-        std::future<void> suivante;
+        const auto lire = [&] (int i, int64_t debut) { return audio.lire (pieces[i], debut, taille (debut)); };
+        std::future<int> suivante;
 
         if (audio.echantillons > 0)
             suivante = std::async (std::launch::async, lire, 0, 0);
 
         for (int64_t debut = 0, i = 0; debut < audio.echantillons; debut += tailleLecture, i ^= 1)
         {
-            suivante.get();
+            const int lus = suivante.get();
+            const bool fin = lus < taille (debut);
 
-            if (debut + tailleLecture < audio.echantillons)
+            if (! fin && debut + tailleLecture < audio.echantillons)
                 suivante = std::async (std::launch::async, lire, (int) (i ^ 1), debut + tailleLecture);
 
             const auto& piece = pieces[i];
-            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, taille (debut));
+            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, lus);
+
+            if (fin)
+                break;
         }
     }
+}
+
+std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int canaux, int tailleBloc,
+                                                      const ostral::Reglages& reglages)
+{
+    auto processeur = std::make_unique<OstralProcessor> (OstralProcessor::Liaison::aucune);
+    const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processeur->setChannelLayoutOfBus (true, 0, disposition);
+    processeur->setChannelLayoutOfBus (false, 0, disposition);
+    processeur->poserReglages (reglages);
+    processeur->setRateAndBufferSizeDetails (frequence, tailleBloc);
+    processeur->prepareToPlay (frequence, tailleBloc);
+    return processeur;
 }
 
 CretePointe::CretePointe (int canaux)
@@ -108,6 +124,7 @@ Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence)
     {
         for (int c = 0; c < std::min (bloc.getNumChannels(), tampon.getNumChannels()); ++c)
             bloc.copyFrom (c, 0, tampon, c, (int) debut, n);
+        return n;
     };
     return s;
 }
@@ -116,48 +133,43 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
                 const std::function<void (double)>& progression, int tailleBloc)
 {
     const int canaux = std::clamp (entree.canaux, 1, 2);
-    const int64_t n = entree.echantillons;
-
-    OstralProcessor processeur;
-    const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    processeur.setChannelLayoutOfBus (true, 0, disposition);
-    processeur.setChannelLayoutOfBus (false, 0, disposition);
-    belvane::poserGeste (processeur.parametres(), "entree", reglages.entree);
-    belvane::poserGeste (processeur.parametres(), "plafond", reglages.plafond);
-    belvane::poserGeste (processeur.parametres(), "caractere", reglages.caractere);
-    belvane::poserGeste (processeur.parametres(), "douceur", reglages.douceur);
-    belvane::poserGeste (processeur.parametres(), "delta", reglages.delta ? 1.0f : 0.0f);
-    processeur.setRateAndBufferSizeDetails (entree.frequence, tailleBloc);
-    processeur.prepareToPlay (entree.frequence, tailleBloc);
+    int64_t n = entree.echantillons;   // until the input turns out shorter
+    const auto processeur = processeurHorsLigne (entree.frequence, canaux, tailleBloc, reglages);
 
     Rapport rapport;
     rapport.frequence = entree.frequence;
     rapport.canaux = canaux;
-    rapport.echantillons = n;
-    rapport.latence = processeur.getLatencySamples();
+    rapport.latence = processeur->getLatencySamples();
 
     // The input, then as many zeros as the latency so that its end comes out too; the first
     // `latence` samples out are the engine's delay and are dropped.
-    const int64_t total = n + rapport.latence;
     juce::AudioBuffer<float> bloc (canaux, tailleBloc);
     juce::MidiBuffer midi;
     CretePointe creteEntree (canaux), creteSortie (canaux);
-    auto& m = processeur.moteur();
+    auto& m = processeur->moteur();
 
-    for (int64_t debut = 0; debut < total; debut += tailleBloc)
+    for (int64_t debut = 0; debut < n + rapport.latence; debut += tailleBloc)
     {
-        const int taille = (int) std::min<int64_t> (tailleBloc, total - debut);
-        const int lus = (int) std::clamp<int64_t> (n - debut, 0, taille);
-        bloc.setSize (canaux, taille, false, false, true);
+        bloc.setSize (canaux, (int) std::min<int64_t> (tailleBloc, n + rapport.latence - debut), false, false, true);
+        int lus = (int) std::clamp<int64_t> (n - debut, 0, bloc.getNumSamples());
 
         if (lus > 0)
-            entree.lire (bloc, debut, lus);
+        {
+            const int recus = entree.lire (bloc, debut, lus);
+
+            if (recus < lus)
+                n = debut + (lus = recus);
+        }
+
+        // A short read ends the input here: the block ends with the latency's zeros.
+        const int taille = (int) std::min<int64_t> (tailleBloc, n + rapport.latence - debut);
+        bloc.setSize (canaux, taille, true, false, true);
 
         for (int c = 0; c < canaux; ++c)
             bloc.clear (c, lus, taille - lus);
 
         creteEntree.ajouter (bloc, 0, lus);
-        processeur.processBlock (bloc, midi);
+        processeur->processBlock (bloc, midi);
 
         // Read the meters as the editor would, so that nothing is missed between blocks.
         rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
@@ -172,9 +184,10 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
         }
 
         if (progression)
-            progression ((double) (debut + taille) / (double) total);
+            progression ((double) (debut + taille) / (double) (n + rapport.latence));
     }
 
+    rapport.echantillons = n;
     rapport.depassements = m.depassements.load();
     rapport.picsFantomes = m.picsFantomes.load();
     rapport.creteEntree = creteEntree.finir();

@@ -8,6 +8,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <functional>
+#include <memory>
+
+class OstralProcessor;
 
 namespace rendu
 {
@@ -17,7 +20,7 @@ struct Rapport
 {
     double frequence = 0.0;
     int canaux = 0;
-    int64_t echantillons = 0;
+    int64_t echantillons = 0;   // processed: the input's real length
     int latence = 0;
     double creteEntree = 0.0;   // true peak of the input, dBTP
     double creteSortie = 0.0;   // true peak of the output, dBTP
@@ -28,14 +31,21 @@ struct Rapport
 };
 
 // The input of a streaming render: its shape, and a reader that fills channels 0 … canaux − 1
-// of `bloc` with n samples taken from position `debut` of the input.
+// of `bloc` with n samples taken from position `debut` of the input and says how many it gave.
+// `echantillons` is the length the input claims; a damaged one may end sooner, where a read
+// gives fewer than asked, and everything stops there.
 struct Source
 {
     double frequence = 48000.0;
     int canaux = 2;
     int64_t echantillons = 0;
-    std::function<void (juce::AudioBuffer<float>& bloc, int64_t debut, int n)> lire;
+    std::function<int (juce::AudioBuffer<float>& bloc, int64_t debut, int n)> lire;
 };
+
+// The plug-in's processor as the offline tools run it: no companion link, the source's channel
+// layout, the given settings (or the defaults), prepared for host blocks of `tailleBloc`.
+std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int canaux, int tailleBloc,
+                                                      const ostral::Reglages& reglages = {});
 
 // A buffer in memory as a source.
 Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence);

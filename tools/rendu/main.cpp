@@ -1,3 +1,5 @@
+#include "EcritureWav.h"
+#include "LectureAudio.h"
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Mesure.h"
@@ -40,15 +42,12 @@ namespace
 
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
     {
-        const auto t = texte.trim().replaceCharacter (',', '.').replace (u8 ("\xe2\x88\x92"), "-");
-        const bool lisible = t.isNotEmpty() && t.containsOnly ("+-0123456789.") && t.getDoubleValue() == t.getDoubleValue()
-                            && (t.retainCharacters ("0123456789").isNotEmpty());
-        const float v = t.getFloatValue();
+        const auto v = belvane::texte::lireNombre (texte);
 
-        if (! lisible || v < min || v > max)
+        if (! v.has_value() || *v < min || *v > max)
             throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
                                 + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + " " + unite + ")" };
-        return v;
+        return (float) *v;
     }
 
     bool memeFichier (const juce::File& a, const juce::File& b)
@@ -66,112 +65,94 @@ namespace
     // nothing a render could trust.
     constexpr double frequenceMin = 8000.0, frequenceMax = 192000.0;
 
-    std::unique_ptr<juce::AudioFormatReader> ouvrir (const juce::File& f)
+    // An input file, read piece by piece: nothing but the piece in hand is in memory. What the
+    // reading found wrong with it is said once the work is done.
+    struct Fichier
     {
+        juce::File chemin;
+        std::unique_ptr<rendu::LectureAudio> lecture;
+        rendu::Source source;
+        int64_t fin = -1;   // where a read came short: the data ends there, whatever the header says
+    };
+
+    std::unique_ptr<Fichier> ouvrir (const juce::File& f)
+    {
+        struct stat etat {};
+
         if (! f.exists())
             throw ErreurFichier { "fichier introuvable : " + f.getFullPathName() };
         if (f.isDirectory())
             throw ErreurFichier { f.getFullPathName() + " est un dossier, pas un fichier audio" };
+        if (::stat (f.getFullPathName().toRawUTF8(), &etat) != 0 || ! S_ISREG (etat.st_mode))
+            throw ErreurFichier { f.getFullPathName() + u8 (" n'est pas un fichier ordinaire (tube, périphérique…)") };
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (f));
+        auto fichier = std::make_unique<Fichier>();
+        fichier->chemin = f;
 
-        if (lecteur == nullptr)
-            throw ErreurFichier { "impossible de lire " + f.getFullPathName()
-                                  + u8 (" : fichier illisible ou format non pris en charge (WAV, AIFF, FLAC)") };
+        try
+        {
+            fichier->lecture = rendu::LectureAudio::ouvrir (f.createInputStream());
+        }
+        catch (const rendu::Illisible& e)
+        {
+            throw ErreurFichier { "impossible de lire " + f.getFullPathName() + " : " + e.raison };
+        }
 
-        if (lecteur->numChannels < 1 || lecteur->numChannels > 2)
+        const auto& l = *fichier->lecture;
+
+        if (l.canaux() < 1 || l.canaux() > 2)
             throw ErreurFichier { u8 ("Ostral traite du mono ou de la stéréo : ") + f.getFileName() + " a "
-                                  + juce::String (lecteur->numChannels) + " canaux" };
+                                  + juce::String (l.canaux()) + " canaux" };
 
-        if (! (lecteur->sampleRate >= frequenceMin && lecteur->sampleRate <= frequenceMax))
-            throw ErreurFichier { f.getFileName() + " annonce " + nombre (lecteur->sampleRate, 0)
+        if (! (l.frequence() >= frequenceMin && l.frequence() <= frequenceMax))
+            throw ErreurFichier { f.getFileName() + " annonce " + nombre (l.frequence(), 0)
                                   + u8 (" Hz : Ostral traite les fichiers de 8000 à 192000 Hz") };
 
-        return lecteur;
-    }
-
-    // The file as a source read piece by piece: nothing but the piece in hand is in memory.
-    rendu::Source sourceDe (juce::AudioFormatReader& lecteur, const juce::File& f)
-    {
-        rendu::Source s;
-        s.frequence = lecteur.sampleRate;
-        s.canaux = (int) lecteur.numChannels;
-        s.echantillons = lecteur.lengthInSamples;
-        s.lire = [&lecteur, f] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
+        auto& s = fichier->source;
+        s.frequence = l.frequence();
+        s.canaux = l.canaux();
+        s.echantillons = l.disponibles();
+        s.lire = [fi = fichier.get()] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
         {
-            if (! lecteur.read (&bloc, 0, n, debut, true, true))
-                throw ErreurFichier { "lecture interrompue de " + f.getFullPathName() };
+            const int lus = fi->lecture->lire (bloc, 0, debut, n);
+
+            if (lus < n && (fi->fin < 0 || debut + lus < fi->fin))
+                fi->fin = debut + lus;
+            return lus;
         };
-        return s;
+        return fichier;
     }
 
-    // A WAV file written piece by piece beside its destination, then renamed: a failure leaves
-    // no half-written file.
-    class EcritureWav
+    // A time in the file as the report writes it: «1:12,5».
+    juce::String minutes (double secondes)
     {
-    public:
-        EcritureWav (const juce::File& destination_, double frequence, int canaux, int bits)
-            : destination (destination_),
-              temporaire (destination.getSiblingFile ("." + destination.getFileName() + ".partiel-"
-                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
-        {
-            auto flux = std::make_unique<juce::FileOutputStream> (temporaire);
+        const double dixiemes = std::round (secondes * 10.0);
+        const int64_t m = (int64_t) (dixiemes / 600.0);
+        const double s = (dixiemes - 600.0 * (double) m) / 10.0;
+        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
+    }
 
-            if (! flux->openedOk())
-                throw ErreurFichier { u8 ("impossible d'écrire dans ") + destination.getParentDirectory().getFullPathName() };
+    // What the reading found, on the error stream so that a report or JSON stays clean: data
+    // that ends before its header says, damaged FLAC frames, samples that are not numbers.
+    void avertir (const Fichier& f)
+    {
+        const auto& l = *f.lecture;
+        const int64_t fin = f.fin >= 0 ? std::min (f.fin, l.disponibles()) : l.disponibles();
+        const auto nom = f.chemin.getFileName();
 
-            juce::WavAudioFormat wav;
-            ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {}, 0));
+        if (l.annonces() > fin)
+            std::cerr << "ostral-rendu : attention : " << nom << u8 (" s'arrête à ") << minutes ((double) fin / l.frequence())
+                      << u8 (" alors que son en-tête annonce ") << minutes ((double) l.annonces() / l.frequence())
+                      << u8 (" : seul ce qui est là a été traité\n");
 
-            if (ecrivain == nullptr)
-            {
-                flux.reset();
-                temporaire.deleteFile();
-                throw ErreurFichier { u8 ("format de sortie impossible à cette fréquence") };
-            }
+        if (l.abimees() > 0)
+            std::cerr << "ostral-rendu : attention : " << nom << " contient " << l.abimees()
+                      << u8 (" endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire\n");
 
-            flux.release();   // the writer owns it now
-        }
-
-        ~EcritureWav()
-        {
-            if (ecrivain != nullptr)
-            {
-                ecrivain.reset();
-                temporaire.deleteFile();
-            }
-        }
-
-        void ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
-        {
-            if (! ecrivain->writeFromAudioSampleBuffer (bloc, premier, n))
-                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
-        }
-
-        void terminer()
-        {
-            const bool ecrit = ecrivain->flush();
-            ecrivain.reset();
-
-            if (! ecrit)
-            {
-                temporaire.deleteFile();
-                throw ErreurFichier { u8 ("écriture interrompue de ") + destination.getFullPathName() };
-            }
-
-            if (! temporaire.moveFileTo (destination))
-            {
-                temporaire.deleteFile();
-                throw ErreurFichier { u8 ("impossible de créer ") + destination.getFullPathName() };
-            }
-        }
-
-    private:
-        juce::File destination, temporaire;
-        std::unique_ptr<juce::AudioFormatWriter> ecrivain;
-    };
+        if (l.nonFinis() > 0)
+            std::cerr << "ostral-rendu : attention : " << nom << " contient " << l.nonFinis()
+                      << u8 (" échantillon(s) non fini(s) (NaN ou infini), traités comme du silence\n");
+    }
 
     struct Barre
     {
@@ -207,8 +188,9 @@ namespace
 
     int mesurerFichier (const juce::File& f, bool json)
     {
-        const auto lecteur = ouvrir (f);
-        const auto m = rendu::mesurer (sourceDe (*lecteur, f));
+        const auto fichier = ouvrir (f);
+        const auto m = rendu::mesurer (fichier->source);
+        avertir (*fichier);
 
         if (json)
         {
@@ -231,40 +213,32 @@ namespace
         return 0;
     }
 
-    // Auto as the plug-in runs it: the processor's own tap listens to the file block by block,
-    // the controller computes on its worker; returns the settings it applied, if it did.
-    // A time in the file as the report writes it: «1:12,5».
-    juce::String minutes (double secondes)
-    {
-        const double dixiemes = std::round (secondes * 10.0);
-        const int m = (int) (dixiemes / 600.0);
-        const double s = (dixiemes - 600.0 * m) / 10.0;
-        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
-    }
-
     // The Auto button's run on the file from `debut` (samples) on, as if the user had started
     // playback there and clicked; the line that says what was heard follows its message.
     std::optional<ostral::Reglages> auto_ (const rendu::Source& entree, int64_t debutEcoute, const juce::String& pourquoi)
     {
         constexpr int tailleBloc = 512;
-        OstralProcessor processeur;
-        const auto disposition = entree.canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        processeur.setChannelLayoutOfBus (true, 0, disposition);
-        processeur.setChannelLayoutOfBus (false, 0, disposition);
-        processeur.prepareToPlay (entree.frequence, tailleBloc);
+        const auto processeur = rendu::processeurHorsLigne (entree.frequence, entree.canaux, tailleBloc);
 
-        auto& a = processeur.autoReglage();
+        auto& a = processeur->autoReglage();
         a.demarrer();
 
         juce::AudioBuffer<float> bloc (entree.canaux, tailleBloc);
         juce::MidiBuffer midi;
+        int64_t fin = debutEcoute;   // the end of what was heard
 
         for (int64_t debut = debutEcoute; debut < entree.echantillons && a.enEcoute(); debut += tailleBloc)
         {
             const int n = (int) std::min<int64_t> (tailleBloc, entree.echantillons - debut);
             bloc.setSize (entree.canaux, n, false, false, true);
-            entree.lire (bloc, debut, n);
-            processeur.processBlock (bloc, midi);
+            const int lus = entree.lire (bloc, debut, n);
+
+            if (lus <= 0)
+                break;
+
+            bloc.setSize (entree.canaux, lus, true, false, true);
+            processeur->processBlock (bloc, midi);
+            fin = debut + lus;
         }
 
         // The file is over: Auto decides on what it heard.
@@ -278,14 +252,14 @@ namespace
         }
 
         const double de = (double) debutEcoute / entree.frequence;
-        const double a6 = std::min (de + 6.0, (double) entree.echantillons / entree.frequence);
+        const double a6 = std::min (de + 6.0, (double) fin / entree.frequence);
         std::cout << a.messageAAfficher() << "\n"
                   << u8 ("  écouté de ") << minutes (de) << u8 (" à ") << minutes (a6) << pourquoi << "\n";
 
         if (a.etat() != belvane::autoreglage::Auto::applique)
             return std::nullopt;
 
-        return processeur.lireReglages();
+        return processeur->lireReglages();
     }
 
     // What the render did, for the user.
@@ -380,7 +354,7 @@ namespace
             return mesurerFichier (ici.getChildFile (fichiers[0]), json);
         }
         juce::AudioBuffer<float> demo;
-        std::unique_ptr<juce::AudioFormatReader> lecteur;
+        std::unique_ptr<Fichier> fichier;
         rendu::Source entree;
         juce::File source, destination;
         juce::String nomSource;
@@ -398,7 +372,7 @@ namespace
             entree = rendu::depuisTampon (demo, frequenceDemo);
             source = ici.getChildFile ("ostral-demo-entree.wav");
             destination = ici.getChildFile ("ostral-demo-sortie.wav");
-            EcritureWav ecriture (source, frequenceDemo, demo.getNumChannels(), 32);
+            ecriture::EcritureWav ecriture (source, frequenceDemo, demo.getNumChannels(), 32);
             ecriture.ecrire (demo, 0, demo.getNumSamples());
             ecriture.terminer();
             nomSource = u8 ("son de démonstration, écrit dans ") + source.getFullPathName();
@@ -412,8 +386,8 @@ namespace
             if (memeFichier (source, destination))
                 throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + destination.getFullPathName() };
 
-            lecteur = ouvrir (source);
-            entree = sourceDe (*lecteur, source);
+            fichier = ouvrir (source);
+            entree = fichier->source;
             nomSource = source.getFullPathName();
         }
 
@@ -425,6 +399,9 @@ namespace
                 ? auto_ (entree, std::min (entree.echantillons, (int64_t) std::llround (depuis * entree.frequence)), {})
                 : auto_ (entree, rendu::partieLaPlusForte (entree), ", la partie la plus forte");
 
+            if (fichier != nullptr)
+                avertir (*fichier);
+
             if (! choisis.has_value())
                 return 1;
 
@@ -435,16 +412,18 @@ namespace
         }
 
         const double frequence = entree.frequence;
-        const double secondes = (double) entree.echantillons / frequence;
-        Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
-        EcritureWav ecriture (destination, frequence, std::clamp (entree.canaux, 1, 2), bits);
+        Barre barre { isatty (STDERR_FILENO) == 1 && (double) entree.echantillons / frequence > 20.0 };
+        ecriture::EcritureWav ecriture (destination, frequence, std::clamp (entree.canaux, 1, 2), bits);
         const auto r = rendu::rendre (entree, reglages,
                                       [&ecriture] (const juce::AudioBuffer<float>& bloc, int premier, int n)
                                       { ecriture.ecrire (bloc, premier, n); },
                                       std::ref (barre));
         ecriture.terminer();
 
-        afficherRapport (nomSource, r, secondes, reglages, destination, bits);
+        if (fichier != nullptr && ! autoDemande)
+            avertir (*fichier);
+
+        afficherRapport (nomSource, r, (double) r.echantillons / frequence, reglages, destination, bits);
         return 0;
     }
 }
@@ -465,6 +444,11 @@ int main (int argc, char** argv)
         // One line: the whole usage would bury the error.
         std::cerr << "ostral-rendu : " << e.message << u8 (" (ostral-rendu --aide pour l'usage)\n");
         return 2;
+    }
+    catch (const ecriture::ErreurEcriture& e)
+    {
+        std::cerr << "ostral-rendu : " << e.message << "\n";
+        return 1;
     }
     catch (const ErreurFichier& e)
     {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace rendu
+{
+
+// Why a file cannot be read, as a sentence for the user (without the file's name).
+struct Illisible
+{
+    juce::String raison;
+};
+
+// An audio file's samples as the renderer and the measurement read them: WAV (RIFF or RF64; PCM
+// of 8, 16, 24 or 32 bits, or 32-bit float), AIFF and AIFF-C (the same, big- or little-endian),
+// and FLAC, recognised by their content whatever the name says. Only what the file holds is read:
+// a header that claims more is believed no further than the data goes. One thread at a time.
+class LectureAudio
+{
+public:
+    virtual ~LectureAudio() = default;
+
+    // Reads the header; throws Illisible for a file that is none of those formats, or one this
+    // reader cannot decode (saying which when it knows).
+    static std::unique_ptr<LectureAudio> ouvrir (std::unique_ptr<juce::InputStream> flux);
+
+    // Up to n frames from frame `debut` into channels 0 … canaux − 1 of `bloc`, from sample
+    // `premier` on (channels the file lacks are left alone); returns how many it read, fewer than
+    // n only where the file ends. Samples that are not finite numbers come out as 0, counted.
+    int lire (juce::AudioBuffer<float>& bloc, int premier, int64_t debut, int n);
+
+    const juce::String& format() const noexcept { return nomFormat; }
+    double frequence() const noexcept { return frequenceLue; }
+    int canaux() const noexcept { return canauxLus; }
+
+    // Frames the header claims; 0 when it does not say.
+    int64_t annonces() const noexcept { return echantillonsAnnonces; }
+
+    // Frames the file holds where the header tells where its data ends (WAV, AIFF): never more
+    // than the data really there. FLAC: the header's claim, known true only once read through.
+    int64_t disponibles() const noexcept { return echantillonsDisponibles; }
+
+    int64_t nonFinis() const noexcept { return nonFinisVus; }
+
+    // Places where the data was damaged and the decoder had to skip or silence it (FLAC).
+    int64_t abimees() const noexcept { return endroitsAbimes; }
+
+protected:
+    juce::String nomFormat;
+    double frequenceLue = 0.0;
+    int canauxLus = 0;
+    int64_t echantillonsAnnonces = 0;
+    int64_t echantillonsDisponibles = 0;
+    int64_t endroitsAbimes = 0;
+
+    // Fills `sorties` (canaux pointers, each room for n samples) from frame `debut`; returns the
+    // frames it wrote.
+    virtual int lireBrut (float* const* sorties, int64_t debut, int n) = 0;
+
+private:
+    int64_t nonFinisVus = 0;
+    juce::AudioBuffer<float> tampon;   // every channel of the file, for the caller's subset
+};
+
+} // namespace rendu
