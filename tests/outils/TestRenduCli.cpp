@@ -163,10 +163,9 @@ TEST (RenduCli, FrequencesRefusees)
 {
     DossierTemporaire d;
 
-    // The reader itself refuses a header of 0 Hz.
     struct Cas { uint32_t frequence; const char* message; };
     const Cas cas[] = { { 2, "faux.wav annonce 2 Hz : Ostral traite les fichiers de 8000 à 192000 Hz" },
-                        { 7999, "annonce 7999 Hz" }, { 192001, "annonce 192001 Hz" }, { 0, "fichier illisible" } };
+                        { 7999, "annonce 7999 Hz" }, { 192001, "annonce 192001 Hz" }, { 0, "annonce 0 Hz" } };
 
     for (auto [frequence, message] : cas)
     {
