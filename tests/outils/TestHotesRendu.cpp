@@ -76,3 +76,52 @@ TEST (HoteEtat, SessionLv2Du100)
     // the framework's host writes it as a number now.
     EXPECT_TRUE (e.sortie.contains ("Delta: On\n") || e.sortie.contains ("Delta: 1\n")) << e.sortie;
 }
+
+// States that used to bring a host down, through the real wrappers: XML nested 100 000 deep in
+// either format; in LV2, a saved string whose size prefix reads -1 or 4294967295. Each is
+// ignored: the instance keeps its settings, and the host lives on.
+TEST (HoteEtat, EtatsHostilesIgnores)
+{
+    DossierTemporaire d;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OSTRAL><PARAM id=\"entree\" value=\"9\"/>";
+    for (int i = 0; i < 100000; ++i)
+        xml += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        xml += "</a>";
+    xml += "</OSTRAL>";
+
+    juce::MemoryBlock profond;
+    {
+        juce::MemoryOutputStream sortie (profond, false);
+        sortie.writeInt (0x21324356);
+        sortie.writeInt ((int) xml.size());
+        sortie.write (xml.data(), xml.size());
+        sortie.writeByte (0);
+    }
+    ASSERT_TRUE (d["profond.bin"].replaceWithData (profond.getData(), profond.getSize()));
+
+    // The 1.0.0 session with its state string replaced.
+    const auto session = juce::File (OSTRAL_FIXTURES).getChildFile ("etat-lv2-1.0.0.ttl").loadFileAsString();
+    const auto avecChaine = [&] (const juce::String& chaine)
+    {
+        const auto debut = session.indexOf ("StateString> \"") + 14;
+        return session.substring (0, debut) + chaine + session.substring (session.indexOf (debut, "\""));
+    };
+    ASSERT_TRUE (d["moins-un.ttl"].replaceWithText (avecChaine ("-1.AAAA")));
+    ASSERT_TRUE (d["quatre-milliards.ttl"].replaceWithText (avecChaine ("4294967295.AAAA")));
+    ASSERT_TRUE (d["profond.ttl"].replaceWithText (avecChaine (profond.toBase64Encoding())));
+
+    struct Cas { const char* format; const char* fichier; };
+    const Cas cas[] = { { OSTRAL_VST3, "profond.bin" }, { OSTRAL_LV2, "profond.ttl" },
+                        { OSTRAL_LV2, "moins-un.ttl" }, { OSTRAL_LV2, "quatre-milliards.ttl" } };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (juce::String (c.format) + " " + c.fichier);
+        const auto e = executer ({ "timeout", "60", OSTRAL_VALIDE, c.format, "--etat-charger", d[c.fichier].getFullPathName() });
+        EXPECT_EQ (e.code, 0) << e.sortie;
+
+        for (const char* ligne : { "Input: 0", "Ceiling: -1", "Clip / Limit: 50", "Soft: 30" })
+            EXPECT_TRUE (e.sortie.contains (ligne)) << ligne << e.sortie;
+    }
+}

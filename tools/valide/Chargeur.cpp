@@ -1,12 +1,64 @@
 #include "Chargeur.h"
 
+#include <cstdlib>
+#include <fstream>
+
+namespace
+{
+    // The framework's LV2 host reads every standard folder (~/.lv2, /usr/lib/lv2, …) when it
+    // starts, and the first bundle of a URI wins: an installed copy would be loaded instead of
+    // the bundle given. With an empty home, ~/.lv2 is out of the way.
+    std::unique_ptr<juce::LV2PluginFormat> lv2SansDossierPersonnel()
+    {
+        const juce::TemporaryFile maison;
+        maison.getFile().createDirectory();
+        const char* avant = std::getenv ("HOME");
+        const std::string ancien = avant != nullptr ? avant : "";
+        ::setenv ("HOME", maison.getFile().getFullPathName().toRawUTF8(), 1);
+        auto format = std::make_unique<juce::LV2PluginFormat>();
+
+        if (avant != nullptr)
+            ::setenv ("HOME", ancien.c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        maison.getFile().deleteRecursively();
+        return format;
+    }
+
+    // The binaries of this process whose file is in `dossier`: how the loaded plug-in shows
+    // where it came from.
+    bool binaireChargeDepuis (const juce::File& dossier)
+    {
+        std::ifstream cartes ("/proc/self/maps");
+        const auto prefixe = dossier.getLinkedTarget().getFullPathName() + "/";
+
+        for (std::string ligne; std::getline (cartes, ligne);)
+        {
+            const auto chemin = juce::String (ligne).fromFirstOccurrenceOf (" /", true, false).trim();
+
+            if (chemin.startsWith (prefixe) && chemin.endsWith (".so"))
+                return true;
+        }
+
+        return false;
+    }
+}
+
 Chargeur::Chargeur()
 {
     auto v = std::make_unique<juce::VST3PluginFormat>();
-    auto l = std::make_unique<juce::LV2PluginFormat>();
     vst3 = v.get();
-    lv2 = l.get();
     formats.addFormat (v.release());
+}
+
+void Chargeur::preparerLv2 (bool dossierPersonnel)
+{
+    if (lv2 != nullptr)
+        return;
+
+    auto l = dossierPersonnel ? std::make_unique<juce::LV2PluginFormat>() : lv2SansDossierPersonnel();
+    lv2 = l.get();
     formats.addFormat (l.release());
 }
 
@@ -43,6 +95,7 @@ std::unique_ptr<juce::AudioPluginInstance> Chargeur::charger (const juce::String
     if (cible.startsWith ("http://") || cible.startsWith ("https://") || cible.startsWith ("urn:"))
     {
         // An installed LV2 plug-in, by URI, from the standard locations.
+        preparerLv2 (true);
         lv2->findAllTypesForFile (types, cible);
     }
     else if (chemin.hasFileExtension ("vst3"))
@@ -59,6 +112,7 @@ std::unique_ptr<juce::AudioPluginInstance> Chargeur::charger (const juce::String
             return {};
         }
 
+        preparerLv2 (false);
         lv2->searchPathsForPlugins (juce::FileSearchPath (chemin.getParentDirectory().getFullPathName()), false, false);
         lv2->findAllTypesForFile (types, uri);
     }
@@ -75,7 +129,18 @@ std::unique_ptr<juce::AudioPluginInstance> Chargeur::charger (const juce::String
         return {};
     }
 
-    return formats.createPluginInstance (*types[0], frequence, tailleBloc, erreur);
+    auto instance = formats.createPluginInstance (*types[0], frequence, tailleBloc, erreur);
+
+    // A bundle of the same URI in a system folder still comes first: say so rather than check
+    // another binary than the one given.
+    if (instance != nullptr && chemin.hasFileExtension ("lv2") && ! binaireChargeDepuis (chemin))
+    {
+        erreur = "another bundle with the URI of " + chemin.getFullPathName()
+                 + " was loaded instead (installed in /usr/lib/lv2 or /usr/local/lib/lv2?)";
+        return {};
+    }
+
+    return instance;
 }
 
 juce::String reglerParNom (juce::AudioPluginInstance& p, const juce::StringPairArray& reglages)

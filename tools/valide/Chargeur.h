@@ -23,7 +23,11 @@ public:
 private:
     juce::AudioPluginFormatManager formats;
     juce::VST3PluginFormat* vst3 = nullptr;
-    juce::LV2PluginFormat* lv2 = nullptr;
+    juce::LV2PluginFormat* lv2 = nullptr;   // made at the first LV2 load
+
+    // By URI, the standard folders; by path, those but the user's ~/.lv2, which would
+    // otherwise hide the bundle given.
+    void preparerLv2 (bool dossierPersonnel);
 };
 
 // Sets each parameter named in `reglages` (name = value as the plug-in's own text, e.g.

@@ -49,11 +49,42 @@ juce::String sauver (const juce::String& cible, const juce::File& fichier, const
     return fichier.replaceWithData (etat.getData(), etat.getSize()) ? juce::String() : "cannot write " + fichier.getFullPathName();
 }
 
+namespace
+{
+    // Whether a blob is the plug-in's own state ("VC2!", a length, XML whose root is OSTRAL)
+    // rather than a host's: found from the root's name alone, without parsing what follows.
+    bool etatDuPlugin (const juce::MemoryBlock& etat)
+    {
+        if (etat.getSize() <= 8 || juce::ByteOrder::littleEndianInt (etat.getData()) != 0x21324356)
+            return false;
+
+        auto texte = juce::String::fromUTF8 (static_cast<const char*> (etat.getData()) + 8,
+                                             (int) std::min<size_t> (etat.getSize() - 8, 200)).trimStart();
+        if (texte.startsWith ("<?"))
+            texte = texte.fromFirstOccurrenceOf ("?>", false, false).trimStart();
+        return texte.startsWithIgnoreCase ("<OSTRAL");
+    }
+
+    // The framework's VST3 hosting keeps the component's state in XML of its own: a plug-in's
+    // state is handed over inside it, as a VST3 host would hand it over.
+    juce::MemoryBlock commeEtatVst3 (const juce::MemoryBlock& etat)
+    {
+        juce::XmlElement hote ("VST3PluginState");
+        hote.createNewChildElement ("IComponent")->addTextElement (etat.toBase64Encoding());
+        juce::MemoryBlock enveloppe;
+        juce::AudioProcessor::copyXmlToBinary (hote, enveloppe);
+        return enveloppe;
+    }
+}
+
 juce::String charger (const juce::String& cible, const juce::File& fichier)
 {
     juce::MemoryBlock etat;
     if (! fichier.loadFileAsData (etat))
         return "cannot read " + fichier.getFullPathName();
+
+    if (cible.endsWithIgnoreCase (".vst3") && etatDuPlugin (etat))
+        etat = commeEtatVst3 (etat);
 
     juce::String erreur;
     auto p = preparer (cible, erreur);

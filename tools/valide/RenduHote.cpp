@@ -1,10 +1,12 @@
 #include "RenduHote.h"
 
 #include "CreteReference.h"
+#include "EcritureWav.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <iostream>
 
 namespace renduHote
@@ -103,22 +105,29 @@ namespace
 juce::String rendre (const juce::String& cible, const juce::File& entree, const juce::File& sortie,
                      const juce::StringPairArray& reglages, int tailleBloc)
 {
+    struct stat a {}, b {};
+    if (entree == sortie || (::stat (entree.getFullPathName().toRawUTF8(), &a) == 0
+                             && ::stat (sortie.getFullPathName().toRawUTF8(), &b) == 0
+                             && a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+        return "the output would overwrite the input: " + sortie.getFullPathName();
+
     Resultat r;
     const auto erreur = traiter (cible, entree, reglages, tailleBloc, r);
 
     if (erreur.isNotEmpty())
         return erreur;
 
-    sortie.deleteFile();
-    auto flux = std::make_unique<juce::FileOutputStream> (sortie);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> ecrivain (wav.createWriterFor (flux.get(), r.frequence,
-                                                                            (unsigned) r.sortie.getNumChannels(), 32, {}, 0));
-    if (ecrivain == nullptr)
-        return "cannot write " + sortie.getFullPathName();
+    try
+    {
+        ecriture::EcritureWav ecrivain (sortie, r.frequence, r.sortie.getNumChannels(), 32);
+        ecrivain.ecrire (r.sortie, 0, r.sortie.getNumSamples());
+        ecrivain.terminer();
+    }
+    catch (const ecriture::ErreurEcriture& e)
+    {
+        return e.message;
+    }
 
-    flux.release();
-    ecrivain->writeFromAudioSampleBuffer (r.sortie, 0, r.sortie.getNumSamples());
     std::cout << "rendered " << entree.getFileName() << " through " << r.nom << ", latency " << r.latence << "\n";
     return {};
 }
