@@ -11,13 +11,14 @@ construction=${1:-"$racine/build"}
 
 (cd "$construction" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
-# The link's frame reader and message handling under libFuzzer and AddressSanitizer, for a
-# bounded time. Findings stop the run; the corpus grows in the build folder from run to run.
+# Under libFuzzer and AddressSanitizer, each for a bounded time: the link's frame reader and
+# message handling, the renderer's file readers, a saved state's reading. Findings stop the run;
+# the corpora grow in the build folder from run to run.
 dossier="$construction-fuzz"
 cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build "$dossier" --parallel "$(nproc)" --target fuzz_liaison
-mkdir -p "$dossier/corpus" "$dossier/graines"
+cmake --build "$dossier" --parallel "$(nproc)" --target fuzz_liaison fuzz_lecture fuzz_etat
+mkdir -p "$dossier/corpus" "$dossier/graines" "$dossier/corpus-lecture" "$dossier/corpus-etat"
 
 # Seeds: well-formed frames of each kind the link reads, one cut short, one nested deep.
 graine() {  # graine NAME PAYLOAD [ANNOUNCED LENGTH]
@@ -37,6 +38,16 @@ graine profonde "$(printf '%.0s[' $(seq 40))"
 
 "$dossier/tests/fuzz/fuzz_liaison" -max_total_time="${OSTRAL_DUREE_FUZZ:-60}" -max_len=16384 -timeout=10 \
     -print_final_stats=1 "$dossier/corpus" "$dossier/graines"
+
+# Seeds for the readers: small valid WAV, AIFF and FLAC files, and states, written by the
+# renderer and the test programs just built.
+graines="$dossier/graines-fichiers"
+mkdir -p "$graines"
+OSTRAL_GRAINES="$graines" "$construction/tests/ostral_tests_outils" --gtest_filter='LectureAudio.EcrireDesGraines' >/dev/null
+"$dossier/tests/fuzz/fuzz_lecture" -max_total_time="${OSTRAL_DUREE_FUZZ:-60}" -max_len=65536 -timeout=10 \
+    -print_final_stats=1 "$dossier/corpus-lecture" "$graines/fichiers"
+"$dossier/tests/fuzz/fuzz_etat" -max_total_time="${OSTRAL_DUREE_FUZZ:-60}" -max_len=65536 -timeout=10 \
+    -print_final_stats=1 "$dossier/corpus-etat" "$graines/etats"
 
 # The libraries and their unit tests again, under ThreadSanitizer, then under AddressSanitizer
 # with UndefinedBehaviorSanitizer: any report fails the run.
