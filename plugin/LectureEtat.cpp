@@ -36,41 +36,53 @@ namespace
         return texte.size();
     }
 
-    // Whether the elements of an XML text nest at most `limite` deep, read as the framework's
-    // parser reads them. That parser recurses once per level: a deep enough document overflows
-    // the stack of whichever thread loads it, and long before that it takes seconds. A state has
-    // no declaration: one (a DOCTYPE) could define entities whose text the parser reads as more
-    // elements, so it is refused too.
-    bool profondeurAuPlus (std::string_view texte, int limite)
+    bool debutDeNom (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
+    }
+
+    // Whether an XML text has the shape of a state, read as the framework's parser reads it:
+    // elements nested at most `limite` deep (that parser recurses once per level: a deep enough
+    // document overflows the stack of whichever thread loads it, and long before that it takes
+    // seconds), and no markup but elements, comments, character data and the declaration at the
+    // top. A DOCTYPE could define entities whose text the parser reads as more elements, and a
+    // processing instruction inside an element sends the parser into an endless loop: both are
+    // refused, as is any other '<' a state never holds.
+    bool formeDEtat (std::string_view texte, int limite)
     {
         int profondeur = 0;
+        bool dansLeDocument = false;
 
         for (size_t i = texte.find ('<'); i < texte.size(); i = texte.find ('<', i))
         {
             const auto suite = texte.substr (i);
+            const char apres = suite.size() > 1 ? suite[1] : 0;
 
             if (suite.rfind ("<!--", 0) == 0)
                 i = passer (texte, i + 4, "-->");
-            else if (suite.rfind ("<![CDATA[", 0) == 0)
+            else if (suite.rfind ("<![CDATA[", 0) == 0 && dansLeDocument)
                 i = passer (texte, i + 9, "]]>");
-            else if (suite.rfind ("<!", 0) == 0)
-                return false;
-            else if (suite.rfind ("<?", 0) == 0)
+            else if (suite.rfind ("<?", 0) == 0 && ! dansLeDocument)
                 i = passer (texte, i + 2, "?>");
-            else if (suite.rfind ("</", 0) == 0)
+            else if (apres == '/' && suite.size() > 2 && debutDeNom (suite[2]))
             {
                 --profondeur;
                 i = passer (texte, i + 2, ">");   // the parser's own way: to the first '>'
             }
-            else
+            else if (debutDeNom (apres))
             {
                 const size_t fin = passerBalise (texte, i);
                 const bool vide = fin >= 2 && texte[fin - 1] == '>' && texte[fin - 2] == '/';
+                dansLeDocument = true;
 
                 if (! vide && ++profondeur > limite)
                     return false;
 
                 i = fin;
+            }
+            else
+            {
+                return false;
             }
         }
 
@@ -79,7 +91,7 @@ namespace
 
     // The framework's reading of a state blob, except that text which is not valid UTF-8 is
     // refused (the XML parser would read a malformed sequence past the end of the text), and so
-    // is a document nested deeper than any state could be.
+    // is one that has not the shape of a state.
     std::unique_ptr<juce::XmlElement> xmlDuBlob (const void* data, int taille)
     {
         constexpr uint32_t magie = 0x21324356;   // "VC2!"
@@ -96,7 +108,7 @@ namespace
         const char* texte = static_cast<const char*> (data) + 8;
         const int n = (int) ::strnlen (texte, (size_t) std::min (taille - 8, longueur));
 
-        if (! juce::CharPointer_UTF8::isValidString (texte, n) || ! profondeurAuPlus ({ texte, (size_t) n }, profondeurMax))
+        if (! juce::CharPointer_UTF8::isValidString (texte, n) || ! formeDEtat ({ texte, (size_t) n }, profondeurMax))
             return {};
 
         return juce::parseXML (juce::String::fromUTF8 (texte, n));

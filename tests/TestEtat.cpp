@@ -181,6 +181,8 @@ TEST (Etat, DonneesRefuseesLaissentLesReglages)
     const std::string entite = "<!DOCTYPE OSTRAL [<!ENTITY e \"<a><a><a></a></a></a>\">]>"
                                "<OSTRAL><PARAM id=\"entree\" value=\"9\"/>&e;</OSTRAL>";
     cas.push_back ({ "entite", blob (magie, (int64_t) entite.size(), entite) });
+    const std::string instruction = "<?xml version=\"1.0\"?> <OSTRAL><PARAM id=\"entree\" value=\"9\"/><?>on\"FT8\"?> LA";
+    cas.push_back ({ "instruction dans un element (le parseur tournait sans fin)", blob (magie, (int64_t) instruction.size(), instruction) });
 
     for (auto& c : cas)
     {
