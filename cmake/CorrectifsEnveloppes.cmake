@@ -23,6 +23,76 @@ function(ostral_corriger_enveloppes cible dossier)
         endif()
     endif()
 
+    # JUCE 7.0.5's VST3 wrapper reads a size at the end of a saved state ("JUCEPrivateData") and
+    # believes it: a size larger than the state makes it read far outside it, and any size lets a
+    # value tree of the framework's binary format be parsed, one recursion per level. The private
+    # data it writes itself is a value tree of one property, some forty bytes: larger or
+    # impossible sizes are refused with the whole state, as corrupt data is. The wrapper is
+    # compiled from a corrected copy, its relative includes made absolute.
+    if(TARGET ${cible}_VST3)
+        set(OSTRAL_CLIENT_VST3 "${OSTRAL_JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+        file(READ "${OSTRAL_CLIENT_VST3}" OSTRAL_VST3_SOURCE)
+        set(OSTRAL_VST3_AVANT [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]==])
+        set(OSTRAL_VST3_APRES [==[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                if (privateDataSize > 1024 || size < privateDataSize + jucePrivDataIdentifierSize + 2 * sizeof (uint64))
+                    return;
+
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]==])
+        string(FIND "${OSTRAL_VST3_SOURCE}" "${OSTRAL_VST3_AVANT}" OSTRAL_TAILLE_CRUE)
+
+        if(OSTRAL_TAILLE_CRUE GREATER -1)
+            string(REPLACE "${OSTRAL_VST3_AVANT}" "${OSTRAL_VST3_APRES}" OSTRAL_VST3_SOURCE "${OSTRAL_VST3_SOURCE}")
+            string(REPLACE "#include \"../utility/" "#include \"${OSTRAL_JUCE_MODULES_DIR}/juce_audio_plugin_client/utility/"
+                   OSTRAL_VST3_SOURCE "${OSTRAL_VST3_SOURCE}")
+            file(WRITE "${dossier}/juce_VST3_Wrapper.cpp" "${OSTRAL_VST3_SOURCE}")
+            get_target_property(OSTRAL_SOURCES_VST3 juce::juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+            list(TRANSFORM OSTRAL_SOURCES_VST3 REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
+                 "${dossier}/juce_VST3_Wrapper.cpp")
+            set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${OSTRAL_SOURCES_VST3}")
+        else()
+            message(STATUS "JUCE's VST3 wrapper no longer reads the private data's size unchecked: no correction needed")
+        endif()
+    endif()
+
+    # JUCE 7.0.5's Standalone wrapper reads its saved state from its settings file with the same
+    # unchecked "size.base64" reading as the LV2 wrapper: a damaged file whose size reads -1
+    # aborts the application at every launch. The same check; the wrapper's three files are
+    # compiled from corrected copies, their relative includes made absolute.
+    if(TARGET ${cible}_Standalone)
+        set(OSTRAL_CLIENT "${OSTRAL_JUCE_MODULES_DIR}/juce_audio_plugin_client")
+        file(READ "${OSTRAL_CLIENT}/Standalone/juce_StandaloneFilterWindow.h" OSTRAL_FENETRE)
+        set(OSTRAL_SA_AVANT [==[            if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)]==])
+        set(OSTRAL_SA_APRES [==[            const auto texte = settings->getValue ("filterState");
+            const auto point = texte.indexOfChar ('.');
+            const auto annonce = texte.substring (0, point);
+
+            if (point <= 0 || point > 10 || ! annonce.containsOnly ("0123456789")
+                || annonce.getLargeIntValue() > (int64) (texte.length() - point - 1) * 3 / 4)
+                return;
+
+            if (data.fromBase64Encoding (texte) && data.getSize() > 0)]==])
+        string(FIND "${OSTRAL_FENETRE}" "${OSTRAL_SA_AVANT}" OSTRAL_TAILLE_CRUE)
+
+        if(OSTRAL_TAILLE_CRUE GREATER -1)
+            string(REPLACE "${OSTRAL_SA_AVANT}" "${OSTRAL_SA_APRES}" OSTRAL_FENETRE "${OSTRAL_FENETRE}")
+            file(READ "${OSTRAL_CLIENT}/Standalone/juce_StandaloneFilterApp.cpp" OSTRAL_APPLI)
+            foreach(texte OSTRAL_FENETRE OSTRAL_APPLI)
+                string(REPLACE "#include \"../utility/" "#include \"${OSTRAL_CLIENT}/utility/" ${texte} "${${texte}}")
+            endforeach()
+            file(WRITE "${dossier}/Standalone/juce_StandaloneFilterWindow.h" "${OSTRAL_FENETRE}")
+            file(WRITE "${dossier}/Standalone/juce_StandaloneFilterApp.cpp" "${OSTRAL_APPLI}")
+            file(COPY "${OSTRAL_CLIENT}/juce_audio_plugin_client_Standalone.cpp" DESTINATION "${dossier}")
+            get_target_property(OSTRAL_SOURCES_SA juce::juce_audio_plugin_client_Standalone INTERFACE_SOURCES)
+            list(TRANSFORM OSTRAL_SOURCES_SA REPLACE ".*/juce_audio_plugin_client_Standalone\\.cpp$"
+                 "${dossier}/juce_audio_plugin_client_Standalone.cpp")
+            set_target_properties(juce_audio_plugin_client_Standalone PROPERTIES INTERFACE_SOURCES "${OSTRAL_SOURCES_SA}")
+        else()
+            message(STATUS "JUCE's Standalone wrapper no longer reads its state's size unchecked: no correction needed")
+        endif()
+    endif()
+
     # JUCE 7.0.5's VST3 wrapper copies a channel mapping, and the vector inside it, for every input
     # bus of every block: a heap allocation on the audio thread. The wrapper sees a corrected copy of
     # that header, generated from the installed one; nothing else includes it.

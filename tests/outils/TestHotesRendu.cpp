@@ -78,7 +78,8 @@ TEST (HoteEtat, SessionLv2Du100)
 }
 
 // States that used to bring a host down, through the real wrappers: XML nested 100 000 deep in
-// either format; in LV2, a saved string whose size prefix reads -1 or 4294967295. Each is
+// either format; in VST3, a private-data size larger than the state and a private value tree
+// nested 100 000 deep; in LV2, a saved string whose size prefix reads -1 or 4294967295. Each is
 // ignored: the instance keeps its settings, and the host lives on.
 TEST (HoteEtat, EtatsHostilesIgnores)
 {
@@ -100,6 +101,32 @@ TEST (HoteEtat, EtatsHostilesIgnores)
     }
     ASSERT_TRUE (d["profond.bin"].replaceWithData (profond.getData(), profond.getSize()));
 
+    // A good state with the framework's VST3 trailer (its private data, the data's size, the
+    // word "JUCEPrivateData"), first claiming more than the state holds, then holding a value
+    // tree nested 100 000 deep.
+    const std::string bon = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OSTRAL><PARAM id=\"entree\" value=\"9\"/></OSTRAL>";
+    const auto avecPrive = [&bon] (const juce::MemoryBlock& prive, int64_t tailleAnnoncee)
+    {
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream sortie (b, false);
+        sortie.writeInt (0x21324356);
+        sortie.writeInt ((int) bon.size());
+        sortie.write (bon.data(), bon.size());
+        sortie.writeByte (0);
+        sortie.writeInt64 (0);
+        sortie.write (prive.getData(), prive.getSize());
+        sortie.writeInt64 (tailleAnnoncee);
+        sortie << "JUCEPrivateData";
+        return b;
+    };
+    juce::MemoryBlock arbre;
+    for (int i = 0; i < 100000; ++i)
+        arbre.append ("a\0\0\1\1", 5);   // a tree named "a", no property, one child
+    const auto enorme = avecPrive (juce::MemoryBlock (16, true), (int64_t) 1 << 40);
+    const auto niche = avecPrive (arbre, (int64_t) arbre.getSize());
+    ASSERT_TRUE (d["prive-enorme.bin"].replaceWithData (enorme.getData(), enorme.getSize()));
+    ASSERT_TRUE (d["prive-profond.bin"].replaceWithData (niche.getData(), niche.getSize()));
+
     // The 1.0.0 session with its state string replaced.
     const auto session = juce::File (OSTRAL_FIXTURES).getChildFile ("etat-lv2-1.0.0.ttl").loadFileAsString();
     const auto avecChaine = [&] (const juce::String& chaine)
@@ -112,7 +139,8 @@ TEST (HoteEtat, EtatsHostilesIgnores)
     ASSERT_TRUE (d["profond.ttl"].replaceWithText (avecChaine (profond.toBase64Encoding())));
 
     struct Cas { const char* format; const char* fichier; };
-    const Cas cas[] = { { OSTRAL_VST3, "profond.bin" }, { OSTRAL_LV2, "profond.ttl" },
+    const Cas cas[] = { { OSTRAL_VST3, "profond.bin" }, { OSTRAL_VST3, "prive-enorme.bin" }, { OSTRAL_VST3, "prive-profond.bin" },
+                        { OSTRAL_LV2, "profond.ttl" },
                         { OSTRAL_LV2, "moins-un.ttl" }, { OSTRAL_LV2, "quatre-milliards.ttl" } };
 
     for (const auto& c : cas)
