@@ -2,92 +2,209 @@
 
 #include "belvane/texte/Nombres.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace
 {
-    // Steps over an XML text from position i to just past `fin`; to the end if it never comes.
-    size_t passer (std::string_view texte, size_t i, std::string_view fin)
+    // A strict reader of the XML a state may hold, which only says whether a text is such a
+    // document: a declaration, comments and white space around one root element; elements nested
+    // at most `limite` deep, each closed by its own name; attribute values quoted; every '&' the
+    // start of a reference. The framework's parser recurses once per level (a deep enough
+    // document overflows the stack of whichever thread loads it), loops forever on some malformed
+    // documents, and would read a DOCTYPE's entities as more elements: it only sees what passes
+    // here.
+    class FormeDEtat
     {
-        const auto p = texte.find (fin, i);
-        return p == std::string_view::npos ? texte.size() : p + fin.size();
-    }
+    public:
+        FormeDEtat (std::string_view t, size_t limite) : texte (t), profondeurMax (limite) {}
 
-    // Steps over a start tag from its '<' to just past its '>', quoted values included.
-    size_t passerBalise (std::string_view texte, size_t i)
-    {
-        char guillemet = 0;
-
-        for (++i; i < texte.size(); ++i)
+        bool valide()
         {
-            const char c = texte[i];
+            if (suit ("<?xml") && ! passer ("?>"))
+                return false;
 
-            if (guillemet != 0)
-                guillemet = c == guillemet ? 0 : guillemet;
-            else if (c == '"' || c == '\'')
-                guillemet = c;
-            else if (c == '>')
-                return i + 1;
+            return divers() && suit ("<") && element() && divers() && i == texte.size();
         }
 
-        return texte.size();
-    }
+    private:
+        const std::string_view texte;
+        const size_t profondeurMax;
+        size_t i = 0;
+        std::vector<std::string_view> ouverts;   // the names of the elements open around i
 
-    bool debutDeNom (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
-    }
+        bool suit (std::string_view s) const { return texte.compare (i, s.size(), s) == 0; }
+        char ici() const { return i < texte.size() ? texte[i] : 0; }
 
-    // Whether an XML text has the shape of a state, read as the framework's parser reads it:
-    // elements nested at most `limite` deep (that parser recurses once per level: a deep enough
-    // document overflows the stack of whichever thread loads it, and long before that it takes
-    // seconds), and no markup but elements, comments, character data and the declaration at the
-    // top. A DOCTYPE could define entities whose text the parser reads as more elements, and a
-    // processing instruction inside an element sends the parser into an endless loop: both are
-    // refused, as is any other '<' a state never holds.
-    bool formeDEtat (std::string_view texte, int limite)
-    {
-        int profondeur = 0;
-        bool dansLeDocument = false;
-
-        for (size_t i = texte.find ('<'); i < texte.size(); i = texte.find ('<', i))
+        bool passer (std::string_view fin)
         {
-            const auto suite = texte.substr (i);
-            const char apres = suite.size() > 1 ? suite[1] : 0;
+            const auto p = texte.find (fin, i);
+            i = p == std::string_view::npos ? texte.size() : p + fin.size();
+            return p != std::string_view::npos;
+        }
 
-            if (suite.rfind ("<!--", 0) == 0)
-                i = passer (texte, i + 4, "-->");
-            else if (suite.rfind ("<![CDATA[", 0) == 0 && dansLeDocument)
-                i = passer (texte, i + 9, "]]>");
-            else if (suite.rfind ("<?", 0) == 0 && ! dansLeDocument)
-                i = passer (texte, i + 2, "?>");
-            else if (apres == '/' && suite.size() > 2 && debutDeNom (suite[2]))
-            {
-                --profondeur;
-                i = passer (texte, i + 2, ">");   // the parser's own way: to the first '>'
-            }
-            else if (debutDeNom (apres))
-            {
-                const size_t fin = passerBalise (texte, i);
-                const bool vide = fin >= 2 && texte[fin - 1] == '>' && texte[fin - 2] == '/';
-                dansLeDocument = true;
+        void blancs()
+        {
+            while (ici() == ' ' || ici() == '\t' || ici() == '\r' || ici() == '\n')
+                ++i;
+        }
 
-                if (! vide && ++profondeur > limite)
+        bool divers()
+        {
+            for (blancs(); suit ("<!--"); blancs())
+                if (! passer ("-->"))
+                    return false;
+            return true;
+        }
+
+        static bool debutDeNom (char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
+        }
+
+        std::string_view nom()
+        {
+            const size_t debut = i;
+
+            if (debutDeNom (ici()))
+                while (debutDeNom (ici()) || (ici() >= '0' && ici() <= '9') || ici() == '-' || ici() == '.')
+                    ++i;
+
+            return texte.substr (debut, i - debut);
+        }
+
+        // "&name;", "&#digits;" or "&#xhex;", from the '&'.
+        bool reference()
+        {
+            ++i;
+            const bool numerique = ici() == '#';
+            const bool hexa = numerique && i + 1 < texte.size() && texte[i + 1] == 'x';
+            i += numerique ? (hexa ? 2u : 1u) : 0u;
+            const size_t debut = i;
+
+            if (numerique)
+                while (std::isdigit ((unsigned char) ici()) || (hexa && std::isxdigit ((unsigned char) ici())))
+                    ++i;
+            else
+                nom();
+
+            if (i == debut || ici() != ';')
+                return false;
+
+            ++i;
+            return true;
+        }
+
+        bool valeur()
+        {
+            const char guillemet = ici();
+
+            if (guillemet != '"' && guillemet != '\'')
+                return false;
+
+            for (++i; ici() != guillemet;)
+            {
+                if (ici() == 0 || ici() == '<')
                     return false;
 
-                i = fin;
+                if (ici() != '&')
+                    ++i;
+                else if (! reference())
+                    return false;
             }
-            else
-            {
-                return false;
-            }
+
+            ++i;
+            return true;
         }
 
-        return true;
-    }
+        // A start tag, from its '<': its name kept open unless it closes itself.
+        bool baliseOuvrante()
+        {
+            ++i;
+            const auto n = nom();
+
+            if (n.empty())
+                return false;
+
+            for (blancs(); ici() != '>' && ! suit ("/>"); blancs())
+            {
+                if (nom().empty())
+                    return false;
+                blancs();
+                if (ici() != '=')
+                    return false;
+                ++i;
+                blancs();
+                if (! valeur())
+                    return false;
+            }
+
+            if (suit ("/>"))
+            {
+                i += 2;
+                return true;
+            }
+
+            ++i;
+            ouverts.push_back (n);
+            return ouverts.size() <= profondeurMax;
+        }
+
+        bool element()
+        {
+            if (! baliseOuvrante())
+                return false;
+
+            while (! ouverts.empty())
+            {
+                if (suit ("</"))
+                {
+                    i += 2;
+                    if (nom() != ouverts.back())
+                        return false;
+                    blancs();
+                    if (ici() != '>')
+                        return false;
+                    ++i;
+                    ouverts.pop_back();
+                }
+                else if (suit ("<!--"))
+                {
+                    if (! passer ("-->"))
+                        return false;
+                }
+                else if (suit ("<![CDATA["))
+                {
+                    if (! passer ("]]>"))
+                        return false;
+                }
+                else if (ici() == '<')
+                {
+                    if (! baliseOuvrante())
+                        return false;
+                }
+                else if (ici() == '&')
+                {
+                    if (! reference())
+                        return false;
+                }
+                else if (ici() == 0)
+                {
+                    return false;
+                }
+                else
+                {
+                    ++i;
+                }
+            }
+
+            return true;
+        }
+    };
 
     // The framework's reading of a state blob, except that text which is not valid UTF-8 is
     // refused (the XML parser would read a malformed sequence past the end of the text), and so
@@ -95,7 +212,7 @@ namespace
     std::unique_ptr<juce::XmlElement> xmlDuBlob (const void* data, int taille)
     {
         constexpr uint32_t magie = 0x21324356;   // "VC2!"
-        constexpr int profondeurMax = 16;         // a state is two levels deep
+        constexpr size_t profondeurMax = 16;      // a state is two levels deep
 
         if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != magie)
             return {};
@@ -108,7 +225,7 @@ namespace
         const char* texte = static_cast<const char*> (data) + 8;
         const int n = (int) ::strnlen (texte, (size_t) std::min (taille - 8, longueur));
 
-        if (! juce::CharPointer_UTF8::isValidString (texte, n) || ! formeDEtat ({ texte, (size_t) n }, profondeurMax))
+        if (! juce::CharPointer_UTF8::isValidString (texte, n) || ! FormeDEtat ({ texte, (size_t) n }, profondeurMax).valide())
             return {};
 
         return juce::parseXML (juce::String::fromUTF8 (texte, n));
