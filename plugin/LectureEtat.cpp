@@ -2,6 +2,7 @@
 
 #include "belvane/texte/Nombres.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -13,8 +14,8 @@ namespace
 {
     // A strict reader of the XML a state may hold, which only says whether a text is such a
     // document: a declaration, comments and white space around one root element; elements nested
-    // at most `limite` deep, each closed by its own name; attribute values quoted; every '&' the
-    // start of a reference. The framework's parser recurses once per level (a deep enough
+    // at most `limite` deep, each closed by its own name; attributes named once and quoted; every
+    // '&' the start of a reference. The framework's parser recurses once per level (a deep enough
     // document overflows the stack of whichever thread loads it), loops forever on some malformed
     // documents, and would read a DOCTYPE's entities as more elements: it only sees what passes
     // here.
@@ -32,6 +33,7 @@ namespace
         }
 
     private:
+        static constexpr size_t attributsMax = 32;   // a state's elements have two
         const std::string_view texte;
         const size_t profondeurMax;
         size_t i = 0;
@@ -130,10 +132,18 @@ namespace
             if (n.empty())
                 return false;
 
+            std::vector<std::string_view> attributs;
+
             for (blancs(); ici() != '>' && ! suit ("/>"); blancs())
             {
-                if (nom().empty())
+                // Each name once (the tree would keep both, and readers see the first), and no
+                // more of them than a state could use.
+                const auto a = nom();
+
+                if (a.empty() || attributs.size() == attributsMax || std::find (attributs.begin(), attributs.end(), a) != attributs.end())
                     return false;
+
+                attributs.push_back (a);
                 blancs();
                 if (ici() != '=')
                     return false;

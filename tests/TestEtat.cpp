@@ -183,6 +183,10 @@ TEST (Etat, DonneesRefuseesLaissentLesReglages)
     cas.push_back ({ "entite", blob (magie, (int64_t) entite.size(), entite) });
     const std::string instruction = "<?xml version=\"1.0\"?> <OSTRAL><PARAM id=\"entree\" value=\"9\"/><?>on\"FT8\"?> LA";
     cas.push_back ({ "instruction dans un element (le parseur tournait sans fin)", blob (magie, (int64_t) instruction.size(), instruction) });
+    const std::string attributMalForme = "<?xml version=\"1.0\"?> <OSTRAL><PARAM iond\" val-8<?xml version=\"1\"0.0\"/></OSTRAL>";
+    cas.push_back ({ "attribut mal forme", blob (magie, (int64_t) attributMalForme.size(), attributMalForme) });
+    const std::string double_ = "<OSTRAL><PARAM id=\"entree\" value=\"x\" value=\"9\"/></OSTRAL>";
+    cas.push_back ({ "attribut en double", blob (magie, (int64_t) double_.size(), double_) });
 
     for (auto& c : cas)
     {
