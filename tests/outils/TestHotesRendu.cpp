@@ -153,3 +153,29 @@ TEST (HoteEtat, EtatsHostilesIgnores)
             EXPECT_TRUE (e.sortie.contains (ligne)) << ligne << e.sortie;
     }
 }
+
+// The validator checks the bundle it is given: a broken copy of the same plug-in in the user's
+// ~/.lv2 is not loaded instead; and its render never writes over its input.
+TEST (HoteValide, LeBundleDonneEtSonEntreeIntacte)
+{
+    DossierTemporaire d;
+    const auto copie = d["maison/.lv2/Ostral.lv2"];
+    ASSERT_TRUE (juce::File (OSTRAL_LV2).copyDirectoryTo (copie));
+    for (const auto& so : copie.findChildFiles (juce::File::findFiles, false, "*.so"))
+        ASSERT_TRUE (so.replaceWithText ("pas un binaire"));
+
+    const auto fixture = juce::File (OSTRAL_FIXTURES).getChildFile ("etat-lv2-1.0.0.ttl");
+    auto e = executer ({ "env", "HOME=" + d["maison"].getFullPathName(), OSTRAL_VALIDE, OSTRAL_LV2, "--etat-charger",
+                         fixture.getFullPathName() });
+    EXPECT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains ("Input: 7.3\n")) << e.sortie;
+
+    juce::AudioBuffer<float> son (2, 4800);
+    son.clear();
+    ecrireWav (d["in.wav"], son, 48000.0);
+    const auto avant = d["in.wav"].getSize();
+    e = executer ({ OSTRAL_VALIDE, OSTRAL_VST3, "--rendu", d["in.wav"].getFullPathName(), d["in.wav"].getFullPathName() });
+    EXPECT_EQ (e.code, 1) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains ("would overwrite the input")) << e.sortie;
+    EXPECT_EQ (d["in.wav"].getSize(), avant);
+}
