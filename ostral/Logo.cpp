@@ -40,6 +40,25 @@ const Traces& lesTraces()
     return traces;
 }
 
+namespace
+{
+    // The icon, already placed, in its diagonal gradient.
+    void remplirIcone (juce::Graphics& g, const juce::Path& icone, juce::Colour debutDegrade, juce::Colour finDegrade)
+    {
+        const auto boite = icone.getBounds();
+        g.setGradientFill (juce::ColourGradient (debutDegrade, boite.getBottomLeft(), finDegrade, boite.getTopRight(), false));
+        g.setOpacity (1.0f);
+        g.fillPath (icone);
+    }
+}
+
+void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone, juce::Colour debutDegrade, juce::Colour finDegrade)
+{
+    auto icone = lesTraces().icone;
+    icone.applyTransform (icone.getTransformToScaleToFit (zone, true));
+    remplirIcone (g, icone, debutDegrade, finDegrade);
+}
+
 void dessinerLogo (juce::Graphics& g, juce::Point<float> ancre, float taille, juce::Colour couleurMot,
                    juce::Colour debutDegrade, juce::Colour finDegrade)
 {
@@ -48,10 +67,7 @@ void dessinerLogo (juce::Graphics& g, juce::Point<float> ancre, float taille, ju
 
     auto icone = traces.icone;
     icone.applyTransform (juce::AffineTransform::translation (-4.5f, -50.0f).scaled (s).translated (ancre));
-    const auto boite = icone.getBounds();
-    g.setGradientFill (juce::ColourGradient (debutDegrade, boite.getBottomLeft(), finDegrade, boite.getTopRight(), false));
-    g.setOpacity (1.0f);
-    g.fillPath (icone);
+    remplirIcone (g, icone, debutDegrade, finDegrade);
 
     const float w = taille / 750.0f;
     auto mot = traces.mot;

@@ -10,6 +10,9 @@ namespace ostral
     void dessinerLogo (juce::Graphics& g, juce::Point<float> ancre, float taille, juce::Colour mot,
                        juce::Colour debutDegrade, juce::Colour finDegrade);
 
+    // The icon alone, as large as fits in `zone`, centred: an application's icon.
+    void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone, juce::Colour debutDegrade, juce::Colour finDegrade);
+
     // The two outlines, parsed once per process (thread-safe) and never modified.
     struct Traces
     {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Ostral needs, skipping those already present.
-# Usage: scripts/dependances.sh [--tests]
+# Usage: scripts/dependances.sh [--tests] [--paquet]
+#   --tests:  what the tests, the benchmarks and the package's checks need too
+#   --paquet: what making the Debian package needs too
 set -euo pipefail
 
 paquets=(
@@ -12,15 +14,21 @@ paquets=(
     fonts-dejavu-core
 )
 
-if [[ "${1:-}" == "--tests" ]]; then
-    paquets+=(
-        libgtest-dev libbenchmark-dev libebur128-dev
-        jalv jackd2 ardour xvfb xauth valgrind
-        clang libclang-rt-14-dev
-        xsettingsd xdotool imagemagick
-        lv2-dev lilv-utils sordi
-    )
-fi
+for option in "$@"; do
+    case "$option" in
+        --tests)
+            paquets+=(
+                libgtest-dev libbenchmark-dev libebur128-dev
+                jalv jackd2 ardour xvfb xauth valgrind
+                clang libclang-rt-14-dev
+                xsettingsd xdotool imagemagick
+                lv2-dev lilv-utils sordi
+                lintian debootstrap
+            ) ;;
+        --paquet) paquets+=(dpkg-dev file) ;;
+        *) echo "dependances: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 manquants=()
 for p in "${paquets[@]}"; do

@@ -24,6 +24,7 @@ namespace
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER [--json]\n"
         "        ostral-rendu --auto ENTREE [SORTIE]\n"
+        "        ostral-rendu --version\n"
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
         "             --douceur % (0 à 100)  --delta\n"
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
@@ -287,7 +288,7 @@ namespace
     {
         ostral::Reglages reglages;
         int bits = 32;
-        bool aide = false, mesure = false, json = false, autoDemande = false;
+        bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
         double secondesDemo = 8.0;
         juce::StringArray fichiers;
@@ -319,6 +320,7 @@ namespace
             else if (a == "--demo")       d.secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
             else if (a == "--json")       d.json = true;
             else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
+            else if (a == "--version")    { d.version = true; return d; }
             else if (a.startsWith ("-") && a.length() > 1)
                 throw ErreurUsage { "option inconnue : " + a };
             else
@@ -330,11 +332,17 @@ namespace
 
     int executer (const juce::StringArray& args)
     {
-        auto [reglages, bits, aide, mesure, json, autoDemande, depuis, secondesDemo, fichiers] = lireDemande (args);
+        auto [reglages, bits, aide, version, mesure, json, autoDemande, depuis, secondesDemo, fichiers] = lireDemande (args);
 
         if (aide)
         {
             std::cout << usage;
+            return 0;
+        }
+
+        if (version)
+        {
+            std::cout << "ostral-rendu " << OSTRAL_VERSION << "\n";
             return 0;
         }
 
