@@ -128,7 +128,7 @@ juce::String Auto::messageAAfficher() const
 
 void Auto::avancer()
 {
-    const int e = etatCourant.load();
+    const Etat e = etatCourant.load();
 
     if (e == ecoute)
     {

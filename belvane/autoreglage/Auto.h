@@ -60,7 +60,7 @@ public:
     void poser (const std::vector<std::pair<juce::String, float>>& valeurs);
 
     // [any thread]
-    int etat() const noexcept { return etatCourant.load(); }
+    Etat etat() const noexcept { return etatCourant.load(); }
     int captures() const noexcept { return compte.load (std::memory_order_relaxed); }
     int capacite() const noexcept { return capacitePubliee.load (std::memory_order_relaxed); }
     juce::String messageAAfficher() const;
@@ -87,7 +87,7 @@ private:
     std::atomic<int> capacitePubliee { 0 };      // the capture's length, for other threads
     std::atomic<bool> captureActive { false };   // the audio thread copies while set
     std::atomic<bool> fini { false };            // the worker's results are stored
-    std::atomic<int> etatCourant { repos };
+    std::atomic<Etat> etatCourant { repos };
     juce::AudioProcessorValueTreeState* parametres = nullptr;
     std::thread travailleur;
     std::vector<std::pair<juce::String, float>> valeursResultat;

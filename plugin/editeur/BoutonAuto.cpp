@@ -8,7 +8,7 @@ void OstralEditor::BoutonAuto::suivre()
 {
     using Auto = belvane::autoreglage::Auto;
     const auto& controleur = processeur.autoReglage();
-    const int s = controleur.etat();
+    const auto s = controleur.etat();
     const int capacite = controleur.capacite();
     const int captures = controleur.captures();
     const float f = capacite < 1 ? 0.0f : (float) captures / (float) capacite;
