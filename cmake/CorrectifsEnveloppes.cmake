@@ -3,6 +3,14 @@
 # once the installed source no longer has the fault.
 include("${CMAKE_CURRENT_LIST_DIR}/CorrectifsLv2.cmake")
 
+# Builds the framework's wrapper target `client` (juce_audio_plugin_client_LV2, …) from `fichier`
+# in place of its source whose name is `nom`.
+function(ostral_client_depuis client nom fichier)
+    get_target_property(sources juce::${client} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE ".*/${nom}$" "${fichier}")
+    set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
 # `cible` is the juce_add_plugin target; the copies go to `dossier`.
 function(ostral_corriger_enveloppes cible dossier)
     # JUCE 7.0.5's LV2 wrapper: the plug-in is built against a corrected copy of it, generated from
@@ -14,10 +22,7 @@ function(ostral_corriger_enveloppes cible dossier)
 
         if(OSTRAL_LV2_CORRIGE)
             file(WRITE "${dossier}/juce_LV2_Client.cpp" "${OSTRAL_LV2_SOURCE}")
-            get_target_property(OSTRAL_SOURCES_LV2 juce::juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-            list(TRANSFORM OSTRAL_SOURCES_LV2 REPLACE ".*/juce_audio_plugin_client_LV2\\.cpp$"
-                 "${dossier}/juce_LV2_Client.cpp")
-            set_target_properties(juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${OSTRAL_SOURCES_LV2}")
+            ostral_client_depuis(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "${dossier}/juce_LV2_Client.cpp")
         else()
             message(STATUS "JUCE's LV2 wrapper needs none of our corrections any more")
         endif()
@@ -47,10 +52,7 @@ function(ostral_corriger_enveloppes cible dossier)
             string(REPLACE "#include \"../utility/" "#include \"${OSTRAL_JUCE_MODULES_DIR}/juce_audio_plugin_client/utility/"
                    OSTRAL_VST3_SOURCE "${OSTRAL_VST3_SOURCE}")
             file(WRITE "${dossier}/juce_VST3_Wrapper.cpp" "${OSTRAL_VST3_SOURCE}")
-            get_target_property(OSTRAL_SOURCES_VST3 juce::juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-            list(TRANSFORM OSTRAL_SOURCES_VST3 REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
-                 "${dossier}/juce_VST3_Wrapper.cpp")
-            set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${OSTRAL_SOURCES_VST3}")
+            ostral_client_depuis(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "${dossier}/juce_VST3_Wrapper.cpp")
         else()
             message(STATUS "JUCE's VST3 wrapper no longer reads the private data's size unchecked: no correction needed")
         endif()
@@ -84,10 +86,8 @@ function(ostral_corriger_enveloppes cible dossier)
             file(WRITE "${dossier}/Standalone/juce_StandaloneFilterWindow.h" "${OSTRAL_FENETRE}")
             file(WRITE "${dossier}/Standalone/juce_StandaloneFilterApp.cpp" "${OSTRAL_APPLI}")
             file(COPY "${OSTRAL_CLIENT}/juce_audio_plugin_client_Standalone.cpp" DESTINATION "${dossier}")
-            get_target_property(OSTRAL_SOURCES_SA juce::juce_audio_plugin_client_Standalone INTERFACE_SOURCES)
-            list(TRANSFORM OSTRAL_SOURCES_SA REPLACE ".*/juce_audio_plugin_client_Standalone\\.cpp$"
-                 "${dossier}/juce_audio_plugin_client_Standalone.cpp")
-            set_target_properties(juce_audio_plugin_client_Standalone PROPERTIES INTERFACE_SOURCES "${OSTRAL_SOURCES_SA}")
+            ostral_client_depuis(juce_audio_plugin_client_Standalone "juce_audio_plugin_client_Standalone\\.cpp"
+                                 "${dossier}/juce_audio_plugin_client_Standalone.cpp")
         else()
             message(STATUS "JUCE's Standalone wrapper no longer reads its state's size unchecked: no correction needed")
         endif()
