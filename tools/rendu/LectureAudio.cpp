@@ -153,6 +153,40 @@ namespace
         return f;
     }
 
+    // AIFF-C's compression type: byte order and sample kind, or why it cannot be read.
+    void compressionAifc (const unsigned char* c, FormatPcm& f)
+    {
+        if (est (c, "sowt"))
+            f.grandBoutiste = false;
+        else if (est (c, "NONE") || est (c, "twos"))
+            f.grandBoutiste = true;
+        else if (est (c, "fl32") || est (c, "FL32"))
+            f.grandBoutiste = f.flottant = true;
+        else if (est (c, "fl64") || est (c, "FL64"))
+            throw Illisible { u8 ("AIFF-C \xc3\xa0 virgule flottante de 64 bits : Ostral lit la virgule flottante de 32 bits") };
+        else
+            throw Illisible { u8 ("AIFF-C compress\xc3\xa9 (") + quatre (c) + u8 (") : Ostral lit l'AIFF non compress\xc3\xa9") };
+    }
+
+    // The "COMM" chunk's fields: channels, frames, bits, rate, and AIFF-C's compression.
+    void lireComm (const unsigned char* v, bool aifc, FormatPcm& f)
+    {
+        f.canaux = be16 (v);
+        f.annonces = be32 (v + 2);
+        f.bits = (int16_t) be16 (v + 6);
+
+        // An 80-bit extended float; anything negative, tiny or huge reads as 0 Hz.
+        const int exposant = ((v[8] & 0x7f) << 8 | v[9]) - 16383;
+        const uint64_t mantisse = (uint64_t) be32 (v + 10) << 32 | be32 (v + 14);
+        f.frequence = (v[8] & 0x80) == 0 && exposant >= 0 && exposant < 32
+                          ? std::floor (std::ldexp ((double) mantisse, exposant - 63)) : 0.0;
+
+        f.grandBoutiste = true;
+
+        if (aifc)
+            compressionAifc (v + 18, f);
+    }
+
     // AIFF and AIFF-C: "COMM" gives the shape and the length in frames, "SSND" the data.
     FormatPcm aiff (Octets& o, bool aifc)
     {
@@ -177,38 +211,7 @@ namespace
                 if (! d || taille < (aifc ? 22u : 18u))
                     throw Illisible { f.nom + u8 (" au bloc \xc2\xab COMM \xc2\xbb tronqu\xc3\xa9") };
 
-                const auto* v = d->data();
-                f.canaux = be16 (v);
-                f.annonces = be32 (v + 2);
-                f.bits = (int16_t) be16 (v + 6);
-
-                // An 80-bit extended float; anything negative, tiny or huge reads as 0 Hz.
-                const int exposant = ((v[8] & 0x7f) << 8 | v[9]) - 16383;
-                const uint64_t mantisse = (uint64_t) be32 (v + 10) << 32 | be32 (v + 14);
-                f.frequence = (v[8] & 0x80) == 0 && exposant >= 0 && exposant < 32
-                                  ? std::floor (std::ldexp ((double) mantisse, exposant - 63)) : 0.0;
-
-                if (aifc)
-                {
-                    const auto* c = v + 18;
-
-                    if (est (c, "sowt"))
-                        f.grandBoutiste = false;
-                    else if (est (c, "NONE") || est (c, "twos"))
-                        f.grandBoutiste = true;
-                    else if (est (c, "fl32") || est (c, "FL32"))
-                        f.grandBoutiste = f.flottant = true;
-                    else if (est (c, "fl64") || est (c, "FL64"))
-                        throw Illisible { u8 ("AIFF-C \xc3\xa0 virgule flottante de 64 bits : Ostral lit la virgule flottante de 32 bits") };
-                    else
-                        throw Illisible { u8 ("AIFF-C compress\xc3\xa9 (") + quatre (c)
-                                          + u8 (") : Ostral lit l'AIFF non compress\xc3\xa9") };
-                }
-                else
-                {
-                    f.grandBoutiste = true;
-                }
-
+                lireComm (d->data(), aifc, f);
                 comm = true;
             }
             else if (est (t, "SSND"))

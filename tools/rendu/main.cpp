@@ -330,109 +330,120 @@ namespace
         return d;
     }
 
-    int executer (const juce::StringArray& args)
+    // Options that go only with others, checked before any work.
+    void verifierDemande (const Demande& d)
     {
-        auto [reglages, bits, aide, version, mesure, json, autoDemande, depuis, secondesDemo, fichiers] = lireDemande (args);
-
-        if (aide)
-        {
-            std::cout << usage;
-            return 0;
-        }
-
-        if (version)
-        {
-            std::cout << "ostral-rendu " << OSTRAL_VERSION << "\n";
-            return 0;
-        }
-
-        if (fichiers.size() > 2)
+        if (d.fichiers.size() > 2)
             throw ErreurUsage { "trop de fichiers" };
-
-        const auto ici = juce::File::getCurrentWorkingDirectory();
-
-        if (json && ! mesure)
+        if (d.json && ! d.mesure)
             throw ErreurUsage { "--json va avec --mesure" };
+        if (d.mesure && d.fichiers.size() != 1)
+            throw ErreurUsage { "--mesure attend un fichier" };
+        if (d.autoDemande && d.fichiers.isEmpty())
+            throw ErreurUsage { "--auto attend un fichier" };
+        if (d.depuis >= 0.0 && ! d.autoDemande)
+            throw ErreurUsage { "--depuis va avec --auto" };
+    }
 
-        if (mesure)
-        {
-            if (fichiers.size() != 1)
-                throw ErreurUsage { "--mesure attend un fichier" };
-
-            return mesurerFichier (ici.getChildFile (fichiers[0]), json);
-        }
+    // What is rendered, and where to: a file, or the demo sound written beside its output.
+    // Filled in place: the demo's source reads the buffer held here.
+    struct Entree
+    {
         juce::AudioBuffer<float> demo;
         std::unique_ptr<Fichier> fichier;
-        rendu::Source entree;
-        juce::File source, destination;
-        juce::String nomSource;
+        rendu::Source source;
+        juce::File destination;
+        juce::String nom;
+    };
 
-        if (autoDemande && fichiers.isEmpty())
-            throw ErreurUsage { "--auto attend un fichier" };
-
-        if (depuis >= 0.0 && ! autoDemande)
-            throw ErreurUsage { "--depuis va avec --auto" };
-
-        if (fichiers.isEmpty())
+    void preparerEntree (const Demande& d, const juce::File& ici, Entree& e)
+    {
+        if (d.fichiers.isEmpty())
         {
             constexpr double frequenceDemo = 48000.0;
-            demo = rendu::sonDeDemo (frequenceDemo, secondesDemo);
-            entree = rendu::depuisTampon (demo, frequenceDemo);
-            source = ici.getChildFile ("ostral-demo-entree.wav");
-            destination = ici.getChildFile ("ostral-demo-sortie.wav");
-            ecriture::EcritureWav ecriture (source, frequenceDemo, demo.getNumChannels(), 32);
-            ecriture.ecrire (demo, 0, demo.getNumSamples());
+            e.demo = rendu::sonDeDemo (frequenceDemo, d.secondesDemo);
+            e.source = rendu::depuisTampon (e.demo, frequenceDemo);
+            const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
+            e.destination = ici.getChildFile ("ostral-demo-sortie.wav");
+            ecriture::EcritureWav ecriture (demo, frequenceDemo, e.demo.getNumChannels(), 32);
+            ecriture.ecrire (e.demo, 0, e.demo.getNumSamples());
             ecriture.terminer();
-            nomSource = u8 ("son de démonstration, écrit dans ") + source.getFullPathName();
+            e.nom = u8 ("son de démonstration, écrit dans ") + demo.getFullPathName();
+            return;
         }
-        else
-        {
-            source = ici.getChildFile (fichiers[0]);
-            destination = fichiers.size() > 1 ? ici.getChildFile (fichiers[1])
+
+        const auto source = ici.getChildFile (d.fichiers[0]);
+        e.destination = d.fichiers.size() > 1 ? ici.getChildFile (d.fichiers[1])
                                               : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
 
-            if (memeFichier (source, destination))
-                throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + destination.getFullPathName() };
+        if (memeFichier (source, e.destination))
+            throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + e.destination.getFullPathName() };
 
-            fichier = ouvrir (source);
-            entree = fichier->source;
-            nomSource = source.getFullPathName();
-        }
+        e.fichier = ouvrir (source);
+        e.source = e.fichier->source;
+        e.nom = source.getFullPathName();
+    }
 
-        if (autoDemande)
-        {
-            // A file has no one to play its loud part before the click: the loudest six seconds
-            // stand for it, unless the user says where to listen.
-            const auto choisis = depuis >= 0.0
-                ? auto_ (entree, std::min (entree.echantillons, (int64_t) std::llround (depuis * entree.frequence)), {})
-                : auto_ (entree, rendu::partieLaPlusForte (entree), ", la partie la plus forte");
-
-            if (fichier != nullptr)
-                avertir (*fichier);
-
-            if (! choisis.has_value())
-                return 1;
-
-            if (fichiers.size() < 2)
-                return 0;
-
-            reglages = *choisis;
-        }
-
-        const double frequence = entree.frequence;
-        Barre barre { isatty (STDERR_FILENO) == 1 && (double) entree.echantillons / frequence > 20.0 };
-        ecriture::EcritureWav ecriture (destination, frequence, std::clamp (entree.canaux, 1, 2), bits);
-        const auto r = rendu::rendre (entree, reglages,
+    // The render itself, then what the reading found and the report.
+    int rendreVers (const Entree& e, const ostral::Reglages& reglages, int bits, bool avertirApres)
+    {
+        const double frequence = e.source.frequence;
+        Barre barre { isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
+        ecriture::EcritureWav ecriture (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), bits);
+        const auto r = rendu::rendre (e.source, reglages,
                                       [&ecriture] (const juce::AudioBuffer<float>& bloc, int premier, int n)
                                       { ecriture.ecrire (bloc, premier, n); },
                                       std::ref (barre));
         ecriture.terminer();
 
-        if (fichier != nullptr && ! autoDemande)
-            avertir (*fichier);
+        if (e.fichier != nullptr && avertirApres)
+            avertir (*e.fichier);
 
-        afficherRapport (nomSource, r, (double) r.echantillons / frequence, reglages, destination, bits);
+        afficherRapport (e.nom, r, (double) r.echantillons / frequence, reglages, e.destination, bits);
         return 0;
+    }
+
+    int executer (const juce::StringArray& args)
+    {
+        auto d = lireDemande (args);
+
+        if (d.aide || d.version)
+        {
+            std::cout << (d.aide ? usage : "ostral-rendu " OSTRAL_VERSION "\n");
+            return 0;
+        }
+
+        verifierDemande (d);
+        const auto ici = juce::File::getCurrentWorkingDirectory();
+
+        if (d.mesure)
+            return mesurerFichier (ici.getChildFile (d.fichiers[0]), d.json);
+
+        Entree e;
+        preparerEntree (d, ici, e);
+
+        if (d.autoDemande)
+        {
+            // A file has no one to play its loud part before the click: the loudest six seconds
+            // stand for it, unless the user says where to listen.
+            const auto& source = e.source;
+            const auto choisis = d.depuis >= 0.0
+                ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), {})
+                : auto_ (source, rendu::partieLaPlusForte (source), ", la partie la plus forte");
+
+            if (e.fichier != nullptr)
+                avertir (*e.fichier);
+
+            if (! choisis.has_value())
+                return 1;
+
+            if (d.fichiers.size() < 2)
+                return 0;
+
+            d.reglages = *choisis;
+        }
+
+        return rendreVers (e, d.reglages, d.bits, ! d.autoDemande);
     }
 }
 
