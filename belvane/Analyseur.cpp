@@ -110,6 +110,8 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
     listeBlocs.clear();
     listeBlocs.reserve (40000);
     avantBloc = B;
+    T = std::max<int64_t> (1, (int64_t) std::floor (r / 100.0 + 0.5));
+    avantTranche = T;
 
     // A piece's weighted samples and the block that ends last in it fit in the ring.
     const double versEntree = reechantillonnage ? (double) reechantillonneurs[0].facteurBas() / reechantillonneurs[0].facteurHaut() : 1.0;
@@ -166,8 +168,8 @@ void Analyseur::avancer (int n)
 {
     for (int i = 0; i < n;)
     {
-        // Up to the end of the next block, or of what was weighted.
-        const int run = (int) std::min<int64_t> (n - i, avantBloc);
+        // Up to the end of the next block or slice, or of what was weighted.
+        const int run = (int) std::min ({ (int64_t) (n - i), avantBloc, surTranche ? avantTranche : avantBloc });
         ecriture = (ecriture + run) % R;
         avantBloc -= run;
         i += run;
@@ -175,7 +177,13 @@ void Analyseur::avancer (int n)
         if (avantBloc == 0)
         {
             avantBloc = H;
-            listeBlocs.push_back (carreMoyen());
+            listeBlocs.push_back (carreMoyen (B));
+        }
+
+        if (surTranche && (avantTranche -= run) == 0)
+        {
+            avantTranche = T;
+            surTranche (carreMoyen (T));
         }
     }
 }
@@ -211,9 +219,9 @@ int Analyseur::ponderer (int c, const float* entree, int n)
     return n;
 }
 
-double Analyseur::carreMoyen() const noexcept
+double Analyseur::carreMoyen (int64_t longueur) const noexcept
 {
-    const int64_t debut = ((ecriture - B) % R + R) % R;
+    const int64_t debut = ((ecriture - longueur) % R + R) % R;
     double bloc = 0.0;
 
     for (int c = 0; c < canaux; ++c)
@@ -223,9 +231,9 @@ double Analyseur::carreMoyen() const noexcept
         double s[4] = {};
         int64_t j = 0, pos = debut;
 
-        while (j < B)
+        while (j < longueur)
         {
-            const int64_t run = std::min (B - j, R - pos);
+            const int64_t run = std::min (longueur - j, R - pos);
             const float* p = a + pos;
             int64_t t = 0;
 
@@ -240,7 +248,7 @@ double Analyseur::carreMoyen() const noexcept
             pos = 0;
         }
 
-        bloc += (s[0] + s[1] + s[2] + s[3]) / (double) B;
+        bloc += (s[0] + s[1] + s[2] + s[3]) / (double) longueur;
     }
 
     return bloc;

@@ -3,6 +3,7 @@
 #include "Reechantillonneur.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace belvane
@@ -23,6 +24,12 @@ public:
     // analyser). The second channel may be weighted on a helper thread that ends before this
     // returns. The result is the same however the input is cut between calls.
     void ajouter (const float* canal0, const float* canal1, int n);
+
+    // When set (before `preparer`), receives the mean square over the channels of every 10 ms
+    // slice of weighted audio, in order, on the thread that calls `ajouter`: the finer steps
+    // a loudness report reads momentary and short-term values from.
+    std::function<void (double carreMoyen)> surTranche;
+    double dureeTranche() const noexcept { return (double) T / r; }   // seconds
 
     // Mean squares of every 400 ms block, in order.
     const std::vector<double>& blocs() const noexcept { return listeBlocs; }
@@ -58,6 +65,8 @@ private:
     int64_t ecriture = 0;            // shared write index in the rings
     std::vector<double> listeBlocs;
     int64_t avantBloc = 0;           // samples until the next block ends: B first, then H
+    int64_t T = 0;                   // slice length, samples at r
+    int64_t avantTranche = 0;        // samples until the next slice ends
 
     int morceauMax = 1;              // input samples per piece
 
@@ -68,8 +77,8 @@ private:
     // Moves the write index on by n weighted samples, taking the blocks that end on the way.
     void avancer (int n);
 
-    // The mean square over both channels of the block that ends at `ecriture`.
-    double carreMoyen() const noexcept;
+    // The mean square over both channels of the `longueur` samples that end at `ecriture`.
+    double carreMoyen (int64_t longueur) const noexcept;
 };
 
 } // namespace belvane

@@ -1,5 +1,6 @@
 #include "Reechantillonneur.h"
 
+#include "Kaiser.h"
 #include "Versions.h"
 
 #include <algorithm>
@@ -113,34 +114,13 @@ static void quatreLotsDecales (const Lot* lots) noexcept
     ecrire<4> (lots, y);
 }
 
-namespace
-{
-    // Modified Bessel function of order 0, by its power series (at most 79 terms).
-    double besselI0 (double x)
-    {
-        double somme = 1.0, terme = 1.0;
-
-        for (int i = 2; i <= 158; i += 2)
-        {
-            const double r = x / i;
-            terme *= r * r;
-            somme += terme;
-
-            if (terme < 1.0e-14 * somme)
-                break;
-        }
-
-        return somme;
-    }
-}
-
 void Reechantillonneur::preparer (int haut, int bas)
 {
     L = haut;
     M = bas;
 
     constexpr double beta = 7.85726;   // Kaiser's formula for 80 dB of stop-band attenuation
-    const double i0Beta = besselI0 (beta);
+    const double i0Beta = kaiser::besselI0 (beta);
     const double pi = 3.14159265358979323846;
     const int longueur = tapsParPhase * L + 1;
     const int centre = 32 * L;
@@ -154,7 +134,7 @@ void Reechantillonneur::preparer (int haut, int bas)
         const double x = (double) l / L;
         const double sinc = std::abs (x) < 1.0e-12 ? 2.0 * fc : std::sin (2.0 * pi * fc * x) / (pi * x);
         const double r = (double) l / centre;
-        const double fenetre = std::abs (r) <= 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
+        const double fenetre = std::abs (r) <= 1.0 ? kaiser::besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
         prototype[(size_t) i] = sinc * fenetre;
     }
 

@@ -16,34 +16,44 @@ namespace
     // Files are read in pieces of this many samples: enough to keep the decoder efficient.
     constexpr int tailleLecture = 65536;
 
-    // Feeds the whole source to a prepared analyser, piece by piece, the next piece decoded on
-    // another thread while this one is analysed; stops where the source ends.
     void analyser (const Source& audio, belvane::Analyseur& analyseur)
     {
-        const int canaux = std::clamp (audio.canaux, 1, 2);
-        juce::AudioBuffer<float> pieces[2] = { { canaux, tailleLecture }, { canaux, tailleLecture } };
-        const auto taille = [&] (int64_t debut) { return (int) std::min<int64_t> (tailleLecture, audio.echantillons - debut); };
-        const auto lire = [&] (int i, int64_t debut) { return audio.lire (pieces[i], debut, taille (debut)); };
-        std::future<int> suivante;
-
-        if (audio.echantillons > 0)
-            suivante = std::async (std::launch::async, lire, 0, 0);
-
-        for (int64_t debut = 0, i = 0; debut < audio.echantillons; debut += tailleLecture, i ^= 1)
+        const bool stereo = audio.canaux > 1;
+        parcourir (audio, [&] (const juce::AudioBuffer<float>& piece, int n)
         {
-            const int lus = suivante.get();
-            const bool fin = lus < taille (debut);
-
-            if (! fin && debut + tailleLecture < audio.echantillons)
-                suivante = std::async (std::launch::async, lire, (int) (i ^ 1), debut + tailleLecture);
-
-            const auto& piece = pieces[i];
-            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, lus);
-
-            if (fin)
-                break;
-        }
+            analyseur.ajouter (piece.getReadPointer (0), stereo ? piece.getReadPointer (1) : nullptr, n);
+        });
     }
+}
+
+int64_t parcourir (const Source& audio, const std::function<void (const juce::AudioBuffer<float>& piece, int n)>& traiter)
+{
+    const int canaux = std::clamp (audio.canaux, 1, 2);
+    juce::AudioBuffer<float> pieces[2] = { { canaux, tailleLecture }, { canaux, tailleLecture } };
+    const auto taille = [&] (int64_t debut) { return (int) std::min<int64_t> (tailleLecture, audio.echantillons - debut); };
+    const auto lire = [&] (int i, int64_t debut) { return audio.lire (pieces[i], debut, taille (debut)); };
+    std::future<int> suivante;
+    int64_t lus = 0;
+
+    if (audio.echantillons > 0)
+        suivante = std::async (std::launch::async, lire, 0, 0);
+
+    for (int64_t debut = 0, i = 0; debut < audio.echantillons; debut += tailleLecture, i ^= 1)
+    {
+        const int n = suivante.get();
+        const bool fin = n < taille (debut);
+
+        if (! fin && debut + tailleLecture < audio.echantillons)
+            suivante = std::async (std::launch::async, lire, (int) (i ^ 1), debut + tailleLecture);
+
+        traiter (pieces[i], n);
+        lus += n;
+
+        if (fin)
+            break;
+    }
+
+    return lus;
 }
 
 std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int canaux, int tailleBloc,
@@ -57,51 +67,6 @@ std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int cana
     processeur->setRateAndBufferSizeDetails (frequence, tailleBloc);
     processeur->prepareToPlay (frequence, tailleBloc);
     return processeur;
-}
-
-CretePointe::CretePointe (int canaux)
-    : surech (canaux, 2, tailleBloc),
-      zeros (canaux, tailleBloc)
-{
-    zeros.clear();
-}
-
-void CretePointe::traiter (const juce::dsp::AudioBlock<const float>& morceau)
-{
-    const auto haut = surech.monter (morceau);
-
-    for (size_t c = 0; c < haut.getNumChannels(); ++c)
-    {
-        const auto plage = juce::FloatVectorOperations::findMinAndMax (haut.getChannelPointer (c), (int) haut.getNumSamples());
-        pic = std::max ({ pic, plage.getEnd(), -plage.getStart() });
-    }
-}
-
-void CretePointe::ajouter (const juce::AudioBuffer<float>& bloc, int premier, int n)
-{
-    const auto tout = juce::dsp::AudioBlock<const float> (bloc).getSubsetChannelBlock (0, zeros.getNumChannels());
-
-    for (int fait = 0; fait < n; fait += tailleBloc)
-        traiter (tout.getSubBlock ((size_t) (premier + fait), (size_t) std::min (tailleBloc, n - fait)));
-
-    recus += n;
-}
-
-double CretePointe::finir()
-{
-    if (recus == 0)
-        return -std::numeric_limits<double>::infinity();
-
-    // Silence up to a whole number of blocks past the filters' delay, so that the last samples'
-    // peaks come out whatever the length.
-    const int64_t retard = (int64_t) std::ceil (surech.latence());
-    const int64_t fin = (recus + retard + tailleBloc - 1) / tailleBloc * tailleBloc;
-
-    for (int64_t position = recus; position < fin; position += tailleBloc)
-        traiter (juce::dsp::AudioBlock<const float> (zeros).getSubBlock (0, (size_t) std::min<int64_t> (tailleBloc, fin - position)));
-
-    recus = 0;
-    return pic > 0.0f ? 20.0 * std::log10 ((double) pic) : -std::numeric_limits<double>::infinity();
 }
 
 double cretePointe (const juce::AudioBuffer<float>& audio)

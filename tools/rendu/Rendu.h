@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CretePointe.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Reglages.h"
-#include "ostral/Surechantillonneur.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -42,6 +42,11 @@ struct Source
     std::function<int (juce::AudioBuffer<float>& bloc, int64_t debut, int n)> lire;
 };
 
+// Reads the whole source in pieces, the next one decoded on another thread while `traiter` has
+// this one (channels 0 … canaux − 1, n samples); stops where the source ends and says how many
+// samples there were.
+int64_t parcourir (const Source& audio, const std::function<void (const juce::AudioBuffer<float>& piece, int n)>& traiter);
+
 // The plug-in's processor as the offline tools run it: no companion link, the source's channel
 // layout, the given settings (or the defaults), prepared for host blocks of `tailleBloc`.
 std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int canaux, int tailleBloc,
@@ -64,29 +69,6 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
 // The same into a buffer, for inputs that fit in memory.
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
                 juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression = {});
-
-// True peak of a stream, in dBTP, measured on a 4× oversampled copy (the engine's oversampler,
-// the framework's half-band filters).
-class CretePointe
-{
-public:
-    explicit CretePointe (int canaux);
-
-    // Samples premier … premier + n − 1 of each channel of `bloc`; blocks of any length, in order.
-    void ajouter (const juce::AudioBuffer<float>& bloc, int premier, int n);
-
-    // Lets the filters' delay through, then gives the peak (−inf for silence); once.
-    double finir();
-
-private:
-    static constexpr int tailleBloc = 4096;   // the most the oversampler takes at once
-    ostral::Surechantillonneur surech;
-    juce::AudioBuffer<float> zeros;            // what follows the end
-    int64_t recus = 0;                         // samples per channel so far
-    float pic = 0.0f;                          // largest oversampled magnitude so far
-
-    void traiter (const juce::dsp::AudioBlock<const float>& morceau);
-};
 
 // Where the offline Auto listens: the start, in samples, of the `secondes`-long window of highest
 // integrated loudness (BS.1770, gated), searched every half second. 0 for a shorter file or one

@@ -1,3 +1,4 @@
+#include "AffichageBilan.h"
 #include "EcritureWav.h"
 #include "LectureAudio.h"
 #include "Rendu.h"
@@ -22,7 +23,7 @@ namespace
 {
     const char* const usage =
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
-        "        ostral-rendu --mesure FICHIER [--json]\n"
+        "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "        ostral-rendu --auto ENTREE [SORTIE]\n"
         "        ostral-rendu --version\n"
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
@@ -30,7 +31,11 @@ namespace
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
-        "  --mesure : sonie intégrée du fichier (BS.1770, portes à −70 LUFS et −10 LU)\n"
+        "  --mesure : bilan de sonie de chaque fichier (BS.1770, EBU R128) : sonie intégrée, plage\n"
+        "             de sonie, momentanée et court terme max., crête vraie et crête échantillon ;\n"
+        "             avec plusieurs fichiers, celui de l'album qu'ils forment\n"
+        "  --cible : verdict de chaque fichier et de l'album, à ±1 LU de LUFS (--tolerance pour\n"
+        "            changer) et sous DBTP : −14 ou −14,−1 ; statut 3 si l'un n'est pas conforme\n"
         "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
         "           du fichier (--depuis SECONDES : à partir de ce point) ;\n"
         "           avec SORTIE, rend le fichier avec les réglages choisis\n";
@@ -40,6 +45,7 @@ namespace
 
     using belvane::texte::nombre;
     using belvane::texte::u8;
+    using rendu::minutes;
 
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
     {
@@ -49,6 +55,26 @@ namespace
             throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
                                 + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + " " + unite + ")" };
         return (float) *v;
+    }
+
+    // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
+    // followed by a sign starts the limit; any other is a decimal comma, as in «−14,5».
+    rendu::Cible lireCible (const juce::String& texte)
+    {
+        const auto moins = u8 ("\xe2\x88\x92");
+        int separation = -1;
+
+        for (int i = 0; i + 1 < texte.length() && separation < 0; ++i)
+            if (texte[i] == ',' && (texte[i + 1] == '-' || texte[i + 1] == '+' || texte.substring (i + 1).startsWith (moins)))
+                separation = i;
+
+        rendu::Cible cible;
+        cible.lufs = lireValeur ("--cible", separation < 0 ? texte : texte.substring (0, separation), -70.0f, 0.0f, "LUFS");
+
+        if (separation >= 0)
+            cible.dbtp = lireValeur ("--cible", texte.substring (separation + 1), -20.0f, 0.0f, "dBTP");
+
+        return cible;
     }
 
     bool memeFichier (const juce::File& a, const juce::File& b)
@@ -124,15 +150,6 @@ namespace
         return fichier;
     }
 
-    // A time in the file as the report writes it: «1:12,5».
-    juce::String minutes (double secondes)
-    {
-        const double dixiemes = std::round (secondes * 10.0);
-        const int64_t m = (int64_t) (dixiemes / 600.0);
-        const double s = (dixiemes - 600.0 * (double) m) / 10.0;
-        return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
-    }
-
     // What the reading found, on the error stream so that a report or JSON stays clean: data
     // that ends before its header says, damaged FLAC frames, samples that are not numbers.
     void avertir (const Fichier& f)
@@ -187,31 +204,59 @@ namespace
                + "Delta " + (r.delta ? "on" : "off");
     }
 
-    int mesurerFichier (const juce::File& f, bool json)
+    // The loudness report of each file, then of the album they make: 0 when all are read (and
+    // meet the target if there is one), 1 when one could not be read, 3 when one misses the target.
+    int mesurerFichiers (const juce::StringArray& noms, const juce::File& ici, bool json, const std::optional<rendu::Cible>& cible)
     {
-        const auto fichier = ouvrir (f);
-        const auto m = rendu::mesurer (fichier->source);
-        avertir (*fichier);
+        std::vector<rendu::FichierMesure> fichiers;
+        bool illisible = false;
+
+        for (const auto& nom : noms)
+        {
+            rendu::FichierMesure f;
+            f.fichier = ici.getChildFile (nom);
+
+            try
+            {
+                const auto fichier = ouvrir (f.fichier);
+                f.bilan = rendu::dresserBilan (fichier->source);
+                avertir (*fichier);
+            }
+            catch (const ErreurFichier& e)
+            {
+                std::cerr << "ostral-rendu : " << e.message << "\n";
+                f.erreur = e.message;
+                illisible = true;
+            }
+
+            fichiers.push_back (std::move (f));
+        }
+
+        std::optional<rendu::BilanAlbum> album;
+        std::vector<const rendu::Bilan*> pistes;
+        for (const auto& f : fichiers)
+            if (f.bilan.has_value())
+                pistes.push_back (&*f.bilan);
+
+        if (fichiers.size() > 1)
+            album = rendu::dresserBilanAlbum (pistes);
 
         if (json)
-        {
-            auto objet = std::make_unique<juce::DynamicObject>();
-            objet->setProperty ("fichier", f.getFullPathName());
-            objet->setProperty ("valide", m.valide);
-            objet->setProperty ("lufs", m.valide ? juce::var (m.integree) : juce::var());
-            std::cout << juce::JSON::toString (juce::var (objet.release()), true) << "\n";
-        }
-        else if (m.valide)
-        {
-            std::cout << u8 ("Sonie intégrée de ") << f.getFileName() << " : " << nombre (m.integree, 1) << " LUFS\n";
-        }
+            std::cout << juce::JSON::toString (rendu::bilanEnJson (fichiers, album, cible), true) << "\n";
         else
+            std::cout << rendu::bilanEnTexte (fichiers, album, cible);
+
+        bool conformes = true;
+
+        if (cible.has_value())
         {
-            std::cout << u8 ("Sonie intégrée de ") << f.getFileName()
-                      << u8 (" : non mesurable (silence, moins de 0,4 s ou sous −70 LUFS)\n");
+            for (const auto* p : pistes)
+                conformes = conformes && rendu::juger (*cible, p->integree, p->crete).conforme();
+            if (album.has_value())
+                conformes = conformes && rendu::juger (*cible, album->integree, album->crete).conforme();
         }
 
-        return 0;
+        return illisible ? 1 : conformes ? 0 : 3;
     }
 
     // The Auto button's run on the file from `debut` (samples) on, as if the user had started
@@ -291,6 +336,8 @@ namespace
         bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
         double secondesDemo = 8.0;
+        std::optional<rendu::Cible> cible;
+        std::optional<double> tolerance;
         juce::StringArray fichiers;
     };
 
@@ -319,6 +366,8 @@ namespace
             else if (a == "--depuis")     d.depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
             else if (a == "--demo")       d.secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
             else if (a == "--json")       d.json = true;
+            else if (a == "--cible")      d.cible = lireCible (valeur());
+            else if (a == "--tolerance")  d.tolerance = lireValeur (a, valeur(), 0.0f, 10.0f, "LU");
             else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
             else if (a == "--version")    { d.version = true; return d; }
             else if (a.startsWith ("-") && a.length() > 1)
@@ -333,12 +382,16 @@ namespace
     // Options that go only with others, checked before any work.
     void verifierDemande (const Demande& d)
     {
-        if (d.fichiers.size() > 2)
+        if (d.fichiers.size() > 2 && ! d.mesure)
             throw ErreurUsage { "trop de fichiers" };
         if (d.json && ! d.mesure)
             throw ErreurUsage { "--json va avec --mesure" };
-        if (d.mesure && d.fichiers.size() != 1)
-            throw ErreurUsage { "--mesure attend un fichier" };
+        if (d.mesure && d.fichiers.isEmpty())
+            throw ErreurUsage { "--mesure attend au moins un fichier" };
+        if (d.cible.has_value() && ! d.mesure)
+            throw ErreurUsage { "--cible va avec --mesure" };
+        if (d.tolerance.has_value() && ! d.cible.has_value())
+            throw ErreurUsage { "--tolerance va avec --cible" };
         if (d.autoDemande && d.fichiers.isEmpty())
             throw ErreurUsage { "--auto attend un fichier" };
         if (d.depuis >= 0.0 && ! d.autoDemande)
@@ -417,7 +470,11 @@ namespace
         const auto ici = juce::File::getCurrentWorkingDirectory();
 
         if (d.mesure)
-            return mesurerFichier (ici.getChildFile (d.fichiers[0]), d.json);
+        {
+            if (d.cible.has_value() && d.tolerance.has_value())
+                d.cible->tolerance = *d.tolerance;
+            return mesurerFichiers (d.fichiers, ici, d.json, d.cible);
+        }
 
         Entree e;
         preparerEntree (d, ici, e);

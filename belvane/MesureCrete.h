@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace belvane
+{
+
+// A true-peak meter for reports (ITU-R BS.1770 Annex 2, more finely): every input sample and
+// three points between each two, interpolated by a Kaiser-windowed sinc of 48 taps that is
+// flat to 0.01 dB up to 0.45 times the rate, so that a steady tone reads its own level
+// between the samples.
+//
+// Offline: prepared, fed and read on one thread.
+class MesureCrete
+{
+public:
+    // One or two channels.
+    void preparer (int canaux);
+
+    // n samples of each channel, in order; any length.
+    void ajouter (const float* const* canaux, int n);
+
+    // Lets the last samples' neighbourhoods through. Then: the largest magnitude of each
+    // channel (linear), and where the largest of all lies, in samples from the start.
+    void finir();
+    float crete (int canal) const noexcept { return pics[(std::size_t) canal]; }
+    double position() const noexcept { return positionPic; }
+
+    static constexpr int facteur = 4;
+    static constexpr int demiLargeur = 24;   // input samples on each side of a point
+
+private:
+    static constexpr int taps = 2 * demiLargeur;
+    static constexpr int morceau = 4096;
+
+    int nombreCanaux = 1;
+    std::vector<float> noyaux;               // phases 1 … 3, `taps` each, oldest sample first
+    std::vector<float> historiques[2];       // the last taps − 1 samples, then the new ones
+    std::vector<float> interpoles;           // one phase of one piece
+    int64_t recus = 0;                       // samples per channel so far
+    std::vector<float> pics;
+    float pic = 0.0f;
+    double positionPic = 0.0;
+
+    // The `n` samples at historiques[c][taps − 1 …], whose points lie `demiLargeur` samples
+    // behind the newest.
+    void mesurer (int n);
+};
+
+} // namespace belvane

@@ -1,0 +1,117 @@
+#include "Releve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace belvane
+{
+
+void Releve::preparer (double frequence, int canaux)
+{
+    analyse.surTranche = [this] (double z) { tranche (z); };
+    analyse.preparer (frequence, canaux);
+    tranches.assign ((size_t) tranchesCourtTerme, 0.0);
+    nombreTranches = 0;
+    momentanee.reset();
+    courtTerme.reset();
+    courts.clear();
+    courts.reserve (18000);
+}
+
+void Releve::ajouter (const float* canal0, const float* canal1, int n)
+{
+    analyse.ajouter (canal0, canal1, n);
+}
+
+double Releve::lufs (double carreMoyen) noexcept
+{
+    return 10.0 * std::log10 (std::max (carreMoyen, 1.0e-20)) - 0.691;
+}
+
+double Releve::moyenne (int nombre) const noexcept
+{
+    double somme = 0.0;
+
+    for (int64_t k = nombreTranches - nombre; k < nombreTranches; ++k)
+        somme += tranches[(size_t) (k % tranchesCourtTerme)];
+
+    return somme / nombre;
+}
+
+void Releve::tranche (double carreMoyen)
+{
+    tranches[(size_t) (nombreTranches % tranchesCourtTerme)] = carreMoyen;
+    ++nombreTranches;
+
+    // Each window is summed afresh: a running sum would drift over hours.
+    const auto plusFort = [this] (std::optional<Maximum>& max, int nombre)
+    {
+        const double z = moyenne (nombre);
+
+        if (! max.has_value() || lufs (z) > max->lufs)
+            max = Maximum { lufs (z), (double) (nombreTranches - nombre) * analyse.dureeTranche() };
+        return z;
+    };
+
+    if (nombreTranches >= tranchesMomentanee)
+        plusFort (momentanee, tranchesMomentanee);
+
+    if (nombreTranches >= tranchesCourtTerme)
+    {
+        const double z = plusFort (courtTerme, tranchesCourtTerme);
+
+        if (nombreTranches % tranchesParPas == 0)
+            courts.push_back (z);
+    }
+}
+
+std::optional<Releve::Plage> Releve::plage (const std::vector<double>& courtsTermes)
+{
+    std::vector<double> audessus;
+
+    for (double z : courtsTermes)
+        if (lufs (z) > -70.0)
+            audessus.push_back (z);
+
+    if (audessus.empty())
+        return std::nullopt;
+
+    double somme = 0.0;
+    for (double z : audessus)
+        somme += z;
+
+    const double porte = lufs (somme / (double) audessus.size()) - 20.0;
+    std::vector<double> retenus;
+
+    for (double z : audessus)
+        if (lufs (z) > porte)
+            retenus.push_back (lufs (z));
+
+    if (retenus.empty())
+        return std::nullopt;
+
+    // Nearest-rank percentiles over the sorted values.
+    std::sort (retenus.begin(), retenus.end());
+    const auto rang = [&] (double p) { return retenus[(size_t) ((double) (retenus.size() - 1) * p + 0.5)]; };
+    const double bas = rang (0.10), haut = rang (0.95);
+    return Plage { haut - bas, bas, haut };
+}
+
+std::optional<double> Releve::porteRelative (const std::vector<double>& blocs)
+{
+    double somme = 0.0;
+    int nombre = 0;
+
+    for (double z : blocs)
+        if (lufs (z) > -70.0)
+        {
+            somme += z;
+            ++nombre;
+        }
+
+    if (nombre == 0)
+        return std::nullopt;
+    return lufs (somme / nombre) - 10.0;
+}
+
+} // namespace belvane

@@ -1,0 +1,295 @@
+#include "AffichageBilan.h"
+
+#include "belvane/texte/Nombres.h"
+
+#include <cmath>
+
+namespace rendu
+{
+
+using belvane::texte::nombre;
+using belvane::texte::signe;
+using belvane::texte::signeSiNonNul;
+using belvane::texte::u8;
+
+juce::String minutes (double secondes)
+{
+    const double dixiemes = std::round (secondes * 10.0);
+    const int64_t m = (int64_t) (dixiemes / 600.0);
+    const double s = (dixiemes - 600.0 * (double) m) / 10.0;
+    return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
+}
+
+namespace
+{
+    const juce::String tiret = u8 ("\xe2\x80\x94");
+    const juce::String point = u8 (" \xc2\xb7 ");
+
+    // A figure right-aligned in its column, or a dash where there is none; levels that can be
+    // above full scale carry their sign.
+    juce::String chiffre (std::optional<double> v, const char* unite)
+    {
+        const bool signee = juce::String (unite).startsWith ("dB");
+        const auto texte = ! v.has_value() || ! std::isfinite (*v) ? tiret
+                           : signee ? signeSiNonNul (*v, 1) : nombre (*v, 1);
+        return texte.paddedLeft (' ', 7) + " " + juce::String (unite).paddedRight (' ', 5);
+    }
+
+    juce::String ligne (const char* quoi, const juce::String& valeur, const juce::String& detail = {})
+    {
+        return ("  " + u8 (quoi).paddedRight (' ', 19) + valeur + "  " + detail).trimEnd() + "\n";
+    }
+
+    // A setting as the user typed it: «−14», «−14,5».
+    juce::String reglage (double v)
+    {
+        return nombre (v, v == std::round (v) ? 0 : 1);
+    }
+
+    std::optional<double> valeur (const belvane::autoreglage::Mesure& m)
+    {
+        return m.valide ? std::optional<double> (m.integree) : std::nullopt;
+    }
+
+    juce::String plageEnTexte (const std::optional<belvane::Releve::Plage>& p)
+    {
+        return ligne ("Plage de sonie", chiffre (p ? std::optional<double> (p->lu) : std::nullopt, "LU"),
+                      p ? "de " + nombre (p->basLufs, 1) + u8 (" à ") + nombre (p->hautLufs, 1) + " LUFS" : juce::String());
+    }
+
+    juce::String maximum (const char* quoi, const std::optional<belvane::Releve::Maximum>& m, double duree)
+    {
+        return ligne (quoi, chiffre (m ? std::optional<double> (m->lufs) : std::nullopt, "LUFS"),
+                      m ? minutes (m->debut) + u8 (" – ") + minutes (m->debut + duree) : juce::String());
+    }
+
+    juce::String cibleEnTexte (const Cible& c)
+    {
+        return "Cible " + reglage (c.lufs) + u8 (" LUFS ±") + reglage (c.tolerance) + " LU"
+               + (c.dbtp ? ", " + reglage (*c.dbtp) + " dBTP" : juce::String());
+    }
+
+    juce::String verdictEnTexte (const Cible& c, const Verdict& v)
+    {
+        juce::StringArray parties;
+
+        if (! v.ecart.has_value())
+            parties.add (u8 ("sonie non mesurable"));
+        else if (v.sonieOk)
+            parties.add (u8 ("sonie dans la tolérance (") + signe (*v.ecart, 1) + " LU)");
+        else
+            parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + nombre (std::abs (*v.ecart), 1) + " LU");
+
+        if (v.creteAuDessus.has_value())
+            parties.add (v.creteOk ? u8 ("crête vraie sous la limite")
+                                   : u8 ("crête vraie au-dessus de ") + nombre (*v.creteAuDessus, 1) + " dB");
+
+        return "  " + cibleEnTexte (c) + " : " + parties.joinIntoString (", ")
+               + (v.conforme() ? u8 (" \xe2\x86\x92 conforme\n") : u8 (" \xe2\x86\x92 non conforme\n"));
+    }
+
+    juce::String forme (const Bilan& b)
+    {
+        return minutes ((double) b.echantillons / b.frequence) + point + nombre (b.frequence, 0) + " Hz" + point
+               + (b.canaux == 1 ? "mono" : u8 ("stéréo"));
+    }
+
+    // The files that were read, in order (the album's tracks), and their total length.
+    std::pair<std::vector<const FichierMesure*>, double> pistesMesurees (const std::vector<FichierMesure>& fichiers)
+    {
+        std::vector<const FichierMesure*> mesures;
+        double secondes = 0.0;
+
+        for (const auto& f : fichiers)
+            if (f.bilan.has_value())
+            {
+                mesures.push_back (&f);
+                secondes += (double) f.bilan->echantillons / f.bilan->frequence;
+            }
+
+        return { mesures, secondes };
+    }
+
+    juce::String fichierEnTexte (const juce::String& nom, const Bilan& b, const std::optional<Cible>& cible)
+    {
+        juce::String crete;
+
+        if (std::isfinite (b.crete))
+        {
+            crete = u8 ("à ") + minutes (b.instantCrete);
+
+            if (b.canaux == 2)
+                crete += point + "G " + signeSiNonNul (b.cretesCanaux[0], 1) + point + "D " + signeSiNonNul (b.cretesCanaux[1], 1);
+        }
+
+        auto t = nom + point + forme (b) + "\n"
+                 + ligne ("Sonie intégrée", chiffre (valeur (b.integree), "LUFS"),
+                          b.porteRelative ? u8 ("porte relative à ") + nombre (*b.porteRelative, 1) + " LUFS" : juce::String())
+                 + plageEnTexte (b.plage)
+                 + maximum ("Momentanée max.", b.momentanee, 0.4)
+                 + maximum ("Court terme max.", b.courtTerme, 3.0)
+                 + ligne ("Crête vraie", chiffre (b.crete, "dBTP"), crete)
+                 + ligne ("Crête échantillon", chiffre (b.creteEchantillon, "dBFS"));
+
+        if (cible.has_value())
+            t += verdictEnTexte (*cible, juger (*cible, b.integree, b.crete));
+
+        return t;
+    }
+
+    juce::String albumEnTexte (const std::vector<FichierMesure>& fichiers, const BilanAlbum& a, const std::optional<Cible>& cible)
+    {
+        const auto pistes = pistesMesurees (fichiers);
+        const auto& mesures = pistes.first;
+        const double secondes = pistes.second;
+
+        const auto piste = [&] (int i)
+        {
+            if (i < 0)
+                return tiret;
+            const auto& f = *mesures[(size_t) i];
+            return f.fichier.getFileName() + " (" + nombre (f.bilan->integree.integree, 1) + " LUFS)";
+        };
+
+        auto t = "Album" + point + juce::String ((int) mesures.size()) + " fichiers" + point + minutes (secondes) + "\n"
+                 + ligne ("Sonie intégrée", chiffre (valeur (a.integree), "LUFS"),
+                          a.porteRelative ? u8 ("porte relative à ") + nombre (*a.porteRelative, 1) + " LUFS" : juce::String())
+                 + plageEnTexte (a.plage)
+                 + ligne ("Crête vraie", chiffre (a.crete, "dBTP"))
+                 + ligne ("Plus forte", piste (a.plusForte))
+                 + ligne ("Plus faible", piste (a.plusFaible));
+
+        if (cible.has_value())
+            t += verdictEnTexte (*cible, juger (*cible, a.integree, a.crete));
+
+        return t;
+    }
+
+    // JSON: a number, or null when there is none.
+    juce::var nombreOuNul (std::optional<double> v)
+    {
+        return v.has_value() && std::isfinite (*v) ? juce::var (*v) : juce::var();
+    }
+
+    void poserPlage (juce::DynamicObject& o, const std::optional<belvane::Releve::Plage>& p)
+    {
+        o.setProperty ("lra_lu", nombreOuNul (p ? std::optional<double> (p->lu) : std::nullopt));
+        o.setProperty ("lra_bas_lufs", nombreOuNul (p ? std::optional<double> (p->basLufs) : std::nullopt));
+        o.setProperty ("lra_haut_lufs", nombreOuNul (p ? std::optional<double> (p->hautLufs) : std::nullopt));
+    }
+
+    void poserMaximum (juce::DynamicObject& o, const char* nom, const std::optional<belvane::Releve::Maximum>& m)
+    {
+        o.setProperty (juce::String (nom) + "_max_lufs", nombreOuNul (m ? std::optional<double> (m->lufs) : std::nullopt));
+        o.setProperty (juce::String (nom) + "_max_debut_s", nombreOuNul (m ? std::optional<double> (m->debut) : std::nullopt));
+    }
+
+    juce::var cibleEnJson (const Cible& c, const Verdict& v)
+    {
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("lufs", c.lufs);
+        o->setProperty ("dbtp", nombreOuNul (c.dbtp));
+        o->setProperty ("tolerance_lu", c.tolerance);
+        o->setProperty ("ecart_lu", nombreOuNul (v.ecart));
+        o->setProperty ("sonie_conforme", v.sonieOk);
+        o->setProperty ("crete_au_dessus_db", nombreOuNul (v.creteAuDessus));
+        o->setProperty ("crete_conforme", v.creteOk);
+        o->setProperty ("conforme", v.conforme());
+        return o.release();
+    }
+
+    juce::var fichierEnJson (const FichierMesure& f, const std::optional<Cible>& cible)
+    {
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("fichier", f.fichier.getFullPathName());
+
+        if (! f.bilan.has_value())
+        {
+            o->setProperty ("valide", false);
+            o->setProperty ("lufs", juce::var());
+            o->setProperty ("erreur", f.erreur);
+            return o.release();
+        }
+
+        const auto& b = *f.bilan;
+        o->setProperty ("valide", b.integree.valide);
+        o->setProperty ("lufs", nombreOuNul (valeur (b.integree)));
+        o->setProperty ("porte_relative_lufs", nombreOuNul (b.porteRelative));
+        poserPlage (*o, b.plage);
+        poserMaximum (*o, "momentanee", b.momentanee);
+        poserMaximum (*o, "court_terme", b.courtTerme);
+        o->setProperty ("crete_vraie_dbtp", nombreOuNul (b.crete));
+        o->setProperty ("crete_vraie_s", nombreOuNul (std::isfinite (b.crete) ? std::optional<double> (b.instantCrete) : std::nullopt));
+        juce::Array<juce::var> canaux;
+        for (double c : b.cretesCanaux)
+            canaux.add (nombreOuNul (c));
+        o->setProperty ("crete_vraie_canaux_dbtp", canaux);
+        o->setProperty ("crete_echantillon_dbfs", nombreOuNul (b.creteEchantillon));
+        o->setProperty ("duree_s", (double) b.echantillons / b.frequence);
+        o->setProperty ("frequence_hz", b.frequence);
+        o->setProperty ("canaux", b.canaux);
+
+        if (cible.has_value())
+            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, b.integree, b.crete)));
+
+        return o.release();
+    }
+
+    juce::var albumEnJson (const std::vector<FichierMesure>& fichiers, const BilanAlbum& a, const std::optional<Cible>& cible)
+    {
+        const auto pistes = pistesMesurees (fichiers);
+        const auto& mesures = pistes.first;
+        const double secondes = pistes.second;
+
+        const auto piste = [&] (int i) { return i < 0 ? juce::var() : juce::var (mesures[(size_t) i]->fichier.getFullPathName()); };
+
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("nombre_fichiers", (int) mesures.size());
+        o->setProperty ("valide", a.integree.valide);
+        o->setProperty ("lufs", nombreOuNul (valeur (a.integree)));
+        o->setProperty ("porte_relative_lufs", nombreOuNul (a.porteRelative));
+        poserPlage (*o, a.plage);
+        o->setProperty ("crete_vraie_dbtp", nombreOuNul (a.crete));
+        o->setProperty ("plus_forte", piste (a.plusForte));
+        o->setProperty ("plus_faible", piste (a.plusFaible));
+        o->setProperty ("duree_s", secondes);
+
+        if (cible.has_value())
+            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, a.integree, a.crete)));
+
+        return o.release();
+    }
+}
+
+juce::String bilanEnTexte (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
+                           const std::optional<Cible>& cible)
+{
+    juce::StringArray blocs;
+
+    for (const auto& f : fichiers)
+        if (f.bilan.has_value())
+            blocs.add (fichierEnTexte (f.fichier.getFileName(), *f.bilan, cible));
+
+    if (album.has_value())
+        blocs.add (albumEnTexte (fichiers, *album, cible));
+
+    return blocs.joinIntoString ("\n");
+}
+
+juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
+                       const std::optional<Cible>& cible)
+{
+    if (fichiers.size() == 1 && ! album.has_value())
+        return fichierEnJson (fichiers[0], cible);
+
+    juce::Array<juce::var> liste;
+    for (const auto& f : fichiers)
+        liste.add (fichierEnJson (f, cible));
+
+    auto o = std::make_unique<juce::DynamicObject>();
+    o->setProperty ("fichiers", liste);
+    o->setProperty ("album", album.has_value() ? albumEnJson (fichiers, *album, cible) : juce::var());
+    return o.release();
+}
+
+} // namespace rendu

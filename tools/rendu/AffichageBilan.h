@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Bilan.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace rendu
+{
+
+// A time in a file as the reports write it: «1:12,5».
+juce::String minutes (double secondes);
+
+// One measured file, or the reason it could not be read.
+struct FichierMesure
+{
+    juce::File fichier;
+    std::optional<Bilan> bilan;
+    juce::String erreur;
+};
+
+// The loudness report in the terminal: one block per file, then with several files one for the
+// album; each with its verdict when there is a target. Figures the audio does not allow read «—».
+juce::String bilanEnTexte (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
+                           const std::optional<Cible>& cible);
+
+// The same as JSON: plain numbers with their unit in the key, null where there is nothing to
+// measure. One file gives its object alone; several, {"fichiers": [...], "album": {...}}.
+juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
+                       const std::optional<Cible>& cible);
+
+} // namespace rendu

@@ -1,0 +1,118 @@
+#include "Bilan.h"
+
+#include "belvane/MesureCrete.h"
+
+#include <cmath>
+#include <future>
+#include <limits>
+
+namespace rendu
+{
+
+namespace
+{
+    constexpr double moinsInfini = -std::numeric_limits<double>::infinity();
+
+    double dbfs (float magnitude)
+    {
+        return magnitude > 0.0f ? 20.0 * std::log10 ((double) magnitude) : moinsInfini;
+    }
+
+    void completerSonie (Bilan& b, const belvane::Releve& releve)
+    {
+        const auto& analyseur = releve.analyseur();
+        b.integree = belvane::autoreglage::mesurer (analyseur);
+        b.blocs = analyseur.blocs();
+        b.courtsTermes = releve.courtsTermes();
+        b.porteRelative = belvane::Releve::porteRelative (b.blocs);
+        b.plage = belvane::Releve::plage (b.courtsTermes);
+        b.momentanee = releve.momentaneeMax();
+        b.courtTerme = releve.courtTermeMax();
+    }
+}
+
+Bilan dresserBilan (const Source& audio)
+{
+    const int canaux = std::clamp (audio.canaux, 1, 2);
+    belvane::Releve releve;
+    releve.preparer (audio.frequence, canaux);
+    belvane::MesureCrete crete;
+    crete.preparer (canaux);
+    float creteEchantillon = 0.0f;
+
+    Bilan b;
+    b.frequence = audio.frequence;
+    b.canaux = canaux;
+
+    // The true peak of a piece is taken on another thread while the piece is weighed: each is
+    // about as long as the other.
+    b.echantillons = parcourir (audio, [&] (const juce::AudioBuffer<float>& piece, int n)
+    {
+        auto pointe = std::async (std::launch::async, [&] { crete.ajouter (piece.getArrayOfReadPointers(), n); });
+        releve.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, n);
+
+        for (int c = 0; c < canaux; ++c)
+            creteEchantillon = std::max (creteEchantillon, piece.getMagnitude (c, 0, n));
+        pointe.get();
+    });
+
+    completerSonie (b, releve);
+    crete.finir();
+    for (int c = 0; c < canaux; ++c)
+        b.cretesCanaux.push_back (dbfs (crete.crete (c)));
+    b.crete = *std::max_element (b.cretesCanaux.begin(), b.cretesCanaux.end());
+    b.instantCrete = crete.position() / audio.frequence;
+    b.creteEchantillon = dbfs (creteEchantillon);
+    return b;
+}
+
+BilanAlbum dresserBilanAlbum (const std::vector<const Bilan*>& pistes)
+{
+    BilanAlbum album;
+    album.crete = moinsInfini;
+    std::vector<double> blocs, courts;
+
+    for (size_t i = 0; i < pistes.size(); ++i)
+    {
+        const auto& p = *pistes[i];
+        blocs.insert (blocs.end(), p.blocs.begin(), p.blocs.end());
+        courts.insert (courts.end(), p.courtsTermes.begin(), p.courtsTermes.end());
+        album.crete = std::max (album.crete, p.crete);
+
+        if (! p.integree.valide)
+            continue;
+
+        if (album.plusForte < 0 || p.integree.integree > pistes[(size_t) album.plusForte]->integree.integree)
+            album.plusForte = (int) i;
+        if (album.plusFaible < 0 || p.integree.integree < pistes[(size_t) album.plusFaible]->integree.integree)
+            album.plusFaible = (int) i;
+    }
+
+    album.integree.integree = belvane::Analyseur::gating (blocs, -10.0);
+    album.integree.valide = std::isfinite (album.integree.integree) && ! blocs.empty();
+    album.porteRelative = belvane::Releve::porteRelative (blocs);
+    album.plage = belvane::Releve::plage (courts);
+    return album;
+}
+
+Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete)
+{
+    Verdict v;
+
+    if (integree.valide)
+    {
+        v.ecart = integree.integree - cible.lufs;
+        v.sonieOk = std::abs (*v.ecart) <= cible.tolerance;
+    }
+
+    if (cible.dbtp.has_value())
+    {
+        // Silence has no peak, and is under any limit.
+        v.creteAuDessus = std::isfinite (crete) ? crete - *cible.dbtp : moinsInfini;
+        v.creteOk = *v.creteAuDessus <= 0.0;
+    }
+
+    return v;
+}
+
+} // namespace rendu

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Rendu.h"
+
+#include "belvane/Releve.h"
+#include "belvane/autoreglage/Mesure.h"
+
+#include <optional>
+#include <vector>
+
+namespace rendu
+{
+
+// What a mastering engineer checks in a file before delivery, measured in one pass.
+struct Bilan
+{
+    double frequence = 0.0;
+    int canaux = 0;
+    int64_t echantillons = 0;                          // read: the file's real length
+    belvane::autoreglage::Mesure integree;              // as the Auto decision measures it
+    std::optional<double> porteRelative;                // LUFS
+    std::optional<belvane::Releve::Plage> plage;        // nothing under 3 s or in silence
+    std::optional<belvane::Releve::Maximum> momentanee; // nothing under 400 ms
+    std::optional<belvane::Releve::Maximum> courtTerme; // nothing under 3 s
+    double crete = 0.0;                                 // true peak, dBTP (−inf for silence)
+    double instantCrete = 0.0;                          // where, in seconds
+    std::vector<double> cretesCanaux;                   // dBTP per channel
+    double creteEchantillon = 0.0;                      // dBFS (−inf for silence)
+
+    // Mean squares of the 400 ms blocks and of the 3 s windows every 100 ms: what an album
+    // is gated on.
+    std::vector<double> blocs, courtsTermes;
+};
+
+// Reads the whole source once.
+Bilan dresserBilan (const Source& audio);
+
+// Several files as if played one after another: loudness and range gated jointly, the highest
+// true peak, the loudest and quietest of them (their index; −1 when none was measurable).
+struct BilanAlbum
+{
+    belvane::autoreglage::Mesure integree;
+    std::optional<double> porteRelative;
+    std::optional<belvane::Releve::Plage> plage;
+    double crete = 0.0;
+    int plusForte = -1, plusFaible = -1;
+};
+
+BilanAlbum dresserBilanAlbum (const std::vector<const Bilan*>& pistes);
+
+// A delivery target: integrated loudness within a tolerance, and if given a true-peak limit.
+struct Cible
+{
+    double lufs = -14.0;
+    std::optional<double> dbtp;
+    double tolerance = 1.0;   // LU either side
+};
+
+struct Verdict
+{
+    std::optional<double> ecart;   // integrated − target, LU; nothing when not measurable
+    bool sonieOk = false;
+    std::optional<double> creteAuDessus;   // true peak − limit, dB, when a limit is given
+    bool creteOk = true;
+    bool conforme() const noexcept { return sonieOk && creteOk; }
+};
+
+Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete);
+
+} // namespace rendu
