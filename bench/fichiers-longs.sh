@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Long files: the peak memory and the time of `ostral-rendu --mesure` and of a render on half an
-# hour of stereo music (16-bit FLAC at 44.1 and 48 kHz), beside ffmpeg's ebur128 filter measuring
-# the same file in the same run.
+# Long files: the peak memory and the time of `ostral-rendu --mesure` (the full loudness report)
+# and of a render on half an hour of stereo music (16-bit FLAC at 44.1 and 48 kHz), beside
+# ffmpeg's ebur128 filter with its true peak measuring the same file in the same run, and
+# beside another build's renderer if one is given (an older `--mesure`, say).
 #
 # Usage: bench/fichiers-longs.sh [build directory, default ./build] [minutes, default 30]
+#                                [another ostral-rendu to compare]
 # Needs ffmpeg and GNU time: apt-get install ffmpeg time
 set -euo pipefail
 
@@ -11,6 +13,7 @@ racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 construction=$(realpath "${1:-"$racine/build"}")
 minutes=${2:-30}
 rendu="$construction/tools/ostral-rendu"
+autre=${3:+$(realpath "$3")}
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 
@@ -34,20 +37,27 @@ mesurer() {
 }
 
 # The measurements three times each, interleaved, the fastest kept: the machine's speed wanders.
-printf "%-10s %-32s %22s\n" "file" "what" "time (best of 3), peak memory"
+printf "%-10s %-34s %22s\n" "file" "what" "time (best of 3), peak memory"
 for frequence in 44100 48000; do
     fichier="$travail/long-$frequence.flac"
-    : > "$travail/ostral"; : > "$travail/ffmpeg"
+    noms=("ostral-rendu --mesure" "ffmpeg -af ebur128=peak=true")
+    commandes=("$rendu --mesure $fichier" "ffmpeg -nostats -i $fichier -af ebur128=peak=true -f null -")
+    if [[ -n $autre ]]; then
+        noms+=("other ostral-rendu --mesure")
+        commandes+=("$autre --mesure $fichier")
+    fi
+    for i in "${!noms[@]}"; do : > "$travail/temps-$i"; done
     for _ in 1 2 3; do
-        /usr/bin/time -f "%e %M" -a -o "$travail/ostral" "$rendu" --mesure "$fichier" > /dev/null
-        /usr/bin/time -f "%e %M" -a -o "$travail/ffmpeg" ffmpeg -nostats -i "$fichier" -af ebur128 -f null - 2> /dev/null
+        for i in "${!noms[@]}"; do
+            # shellcheck disable=SC2086  # the paths hold no spaces: mktemp's and the build's
+            /usr/bin/time -f "%e %M" -a -o "$travail/temps-$i" ${commandes[$i]} > /dev/null 2>&1
+        done
     done
-    for quoi in ostral ffmpeg; do
-        mv "$travail/$quoi" "$travail/temps"
-        nom=$([[ $quoi == ostral ]] && echo "ostral-rendu --mesure" || echo "ffmpeg -af ebur128")
-        printf "%-10s %-32s %s\n" "$frequence" "$nom" "$(mesurer 0)"
+    for i in "${!noms[@]}"; do
+        mv "$travail/temps-$i" "$travail/temps"
+        printf "%-10s %-34s %s\n" "$frequence" "${noms[$i]}" "$(mesurer 0)"
     done
-    printf "%-10s %-32s %s\n" "$frequence" "ostral-rendu (render, 24-bit)" \
+    printf "%-10s %-34s %s\n" "$frequence" "ostral-rendu (render, 24-bit)" \
         "$(mesurer 1 "$rendu" --24bits "$fichier" "$travail/sortie.wav")"
     rm -f "$travail/sortie.wav"
 done

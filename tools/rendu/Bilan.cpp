@@ -1,7 +1,5 @@
 #include "Bilan.h"
 
-#include "belvane/MesureCrete.h"
-
 #include <cmath>
 #include <future>
 #include <limits>
@@ -36,8 +34,7 @@ Bilan dresserBilan (const Source& audio)
     const int canaux = std::clamp (audio.canaux, 1, 2);
     belvane::Releve releve;
     releve.preparer (audio.frequence, canaux);
-    belvane::MesureCrete crete;
-    crete.preparer (canaux);
+    CretePointe crete (canaux);
     float creteEchantillon = 0.0f;
 
     Bilan b;
@@ -48,7 +45,7 @@ Bilan dresserBilan (const Source& audio)
     // about as long as the other.
     b.echantillons = parcourir (audio, [&] (const juce::AudioBuffer<float>& piece, int n)
     {
-        auto pointe = std::async (std::launch::async, [&] { crete.ajouter (piece.getArrayOfReadPointers(), n); });
+        auto pointe = std::async (std::launch::async, [&] { crete.ajouter (piece, 0, n); });
         releve.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, n);
 
         for (int c = 0; c < canaux; ++c)
@@ -57,10 +54,9 @@ Bilan dresserBilan (const Source& audio)
     });
 
     completerSonie (b, releve);
-    crete.finir();
+    b.crete = crete.finir();
     for (int c = 0; c < canaux; ++c)
-        b.cretesCanaux.push_back (dbfs (crete.crete (c)));
-    b.crete = *std::max_element (b.cretesCanaux.begin(), b.cretesCanaux.end());
+        b.cretesCanaux.push_back (crete.canal (c));
     b.instantCrete = crete.position() / audio.frequence;
     b.creteEchantillon = dbfs (creteEchantillon);
     return b;
