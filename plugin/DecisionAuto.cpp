@@ -7,8 +7,9 @@
 
 #include <cmath>
 
-// The Auto decision: the input gain that brings the output to -10 LUFS without crushing more
-// than 8 dB, with ceiling -1 dBTP, Clip / Limit 50, Soft 30 and Delta off.
+// The Auto decision: the input gain that brings the output to its target (-10 LUFS) without
+// crushing more than 8 dB, with the target's ceiling (-1 dBTP), Clip / Limit 50, Soft 30 and
+// Delta off.
 namespace
 {
     using belvane::texte::signeSiNonNul;
@@ -19,32 +20,43 @@ namespace
 
     using Essai = EssaisAuto::Essai;
 
-    constexpr double cible = -10.0;              // LUFS
     constexpr double toleranceCible = 0.05;      // LU: a trial this close ends the search
-    constexpr double dejaFort = -10.05;          // LUFS: a capture this loud is left as it is
-    constexpr double tropBas = -10.5;            // LUFS: a limited result this low says why
-    constexpr double creteMax = 7.0;             // dB of pre-clip peak: 8 dB over the -1 dBTP ceiling
     constexpr double gainMax = 24.0;             // dB, the Input parameter's top
     constexpr double presqueMax = 23.95;         // a gain that prints as +24
     constexpr double ecrasementMax = 8.0;        // dB removed at most
     constexpr double tropEcrase = 8.05;          // dB: beyond, the gain is lowered
     constexpr int passesMax = 10;                // trials of the search
 
-    // How far a trial goes past the ceiling: its peak above -1 dBTP or what the clipper and the
-    // limiter removed, whichever is larger.
-    double ecrasement (const Essai& e) { return std::max (e.crete + 1.0, e.ecrasement); }
-
-    // The gain at which the pre-clip peak reaches +7 dB, down to a tenth of a dB.
-    double borneHaute (const Essai& e0)
+    // The thresholds that follow from the target.
+    struct Seuils
     {
-        const double h = creteMax - e0.crete;
+        double cible;       // LUFS
+        double dejaFort;    // LUFS: a capture this loud is left as it is
+        double tropBas;     // LUFS: a limited result this low says why
+        double plafond;     // dBTP
+        double creteMax;    // dB of pre-clip peak: 8 dB over the ceiling
+
+        explicit Seuils (const ObjectifAuto& o)
+            : cible (o.lufs), dejaFort (o.lufs - 0.05), tropBas (o.lufs - 0.5), plafond (o.plafond),
+              creteMax (o.plafond + ecrasementMax) {}
+    };
+
+    // How far a trial goes past the ceiling: its peak above the ceiling or what the clipper and
+    // the limiter removed, whichever is larger.
+    double ecrasement (const Seuils& s, const Essai& e) { return std::max (e.crete - s.plafond, e.ecrasement); }
+
+    // The gain at which the pre-clip peak reaches 8 dB over the ceiling, down to a tenth of a dB.
+    double borneHaute (const Seuils& s, const Essai& e0)
+    {
+        const double h = s.creteMax - e0.crete;
         return h < 0.0 ? 0.0 : std::floor (std::min (h, gainMax) * 10.0 + 1.0e-6) / 10.0;
     }
 
-    // Secant search between 0 and the bound for the gain that reads -10 LUFS, midpoint when the
-    // secant leaves the bracket; tenths of a dB, at most ten trials.
-    double chercher (EssaisAuto& essais, double gMax, double l0, double lMax)
+    // Secant search between 0 and the bound for the gain that reads the target, midpoint when
+    // the secant leaves the bracket; tenths of a dB, at most ten trials.
+    double chercher (const Seuils& seuils, EssaisAuto& essais, double gMax, double l0, double lMax)
     {
+        const double cible = seuils.cible;
         double lo = 0.0, lLo = l0, hi = gMax, lHi = lMax;
         const double d = auDixieme (cible - lLo);
         double g = d < 0.0 ? 0.0 : std::min (gMax, d);
@@ -89,8 +101,10 @@ namespace
 
     // Lowers G while more than 8 dB would be removed, at most four times; E becomes the trial at
     // the gain kept, and `limite` tells the message that the target was given up.
-    void limiterEcrasement (EssaisAuto& essais, double& G, Essai& E, bool& limite)
+    void limiterEcrasement (const Seuils& s, EssaisAuto& essais, double& G, Essai& E, bool& limite)
     {
+        const auto ecrasement = [&s] (const Essai& e) { return ::ecrasement (s, e); };
+
         if (! (G > 0.0) || ecrasement (E) <= tropEcrase)
             return;
 
@@ -122,23 +136,24 @@ namespace
         }
     }
 
-    // The line the user reads: where the gain landed, and why when it could not reach -10.
-    juce::String expliquer (double integree, double G, const Essai& E, bool limite)
+    // The line the user reads: where the gain landed, and why when it could not reach the target.
+    juce::String expliquer (const Seuils& s, double integree, double G, const Essai& E, bool limite)
     {
-        const double X = ecrasement (E);
-        const auto queue = ", plafond " + signeSiNonNul (-1.0, 0) + " dBTP, "
+        const double X = ecrasement (s, E);
+        const double cible = s.cible;
+        const auto queue = ", plafond " + signeSiNonNul (s.plafond, 0) + " dBTP, "
                            + (X >= 0.05 ? virgule (X, 1) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée"));
 
-        if (integree >= dejaFort)
+        if (integree >= s.dejaFort)
             return u8 ("Déjà à ") + signeSiNonNul (integree, 1) + " LUFS, plus fort que " + signeSiNonNul (cible, 0)
                    + u8 (" : Input laissé à 0 dB") + queue
                    + (X > tropEcrase ? u8 (" \xe2\x80\x94 c'est trop : baisse le son avant Ostral") : juce::String());
 
-        if (limite && E.sonie < tropBas && G >= presqueMax)
+        if (limite && E.sonie < s.tropBas && G >= presqueMax)
             return u8 ("Input +24 dB (au maximum) \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1)
                    + u8 (" LUFS : ton mix arrive très bas, monte-le avant Ostral") + queue;
 
-        if (limite && E.sonie < tropBas)
+        if (limite && E.sonie < s.tropBas)
             return "Input +" + virgule (G, 1) + u8 (" dB \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1) + " LUFS : pour " + signeSiNonNul (cible, 0)
                    + u8 (" il faudrait écraser plus de 8 dB \xe2\x80\x94 monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie");
 
@@ -147,8 +162,10 @@ namespace
 }
 
 belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& capture, double frequence,
-                                             const std::function<void (double)>& surEssai)
+                                             const std::function<void (double)>& surEssai, const ObjectifAuto& objectif)
 {
+    const Seuils seuils (objectif);
+
     using belvane::autoreglage::Resultat;
 
     if (capture.getNumChannels() == 0 || frequence <= 0.0 || capture.getNumSamples() < (int) (0.5 * frequence))
@@ -164,28 +181,29 @@ belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& cap
         return Resultat { {}, {}, u8 ("je n'ai pas entendu assez de son pour mesurer le volume : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
 
     // Already loud enough; or even the bound falls short; or the search.
-    const double gMax = borneHaute (E0);
+    const double gMax = borneHaute (seuils, E0);
     double G = 0.0;
     bool limite = false;
 
-    if (M.integree < dejaFort && E0.sonie < cible)
+    if (M.integree < seuils.dejaFort && E0.sonie < seuils.cible)
     {
-        if (const auto eMax = essais.essayer (gMax); eMax.sonie <= cible)
+        if (const auto eMax = essais.essayer (gMax); eMax.sonie <= seuils.cible)
         {
             G = gMax;
             limite = true;
         }
         else
         {
-            G = chercher (essais, gMax, E0.sonie, eMax.sonie);
+            G = chercher (seuils, essais, gMax, E0.sonie, eMax.sonie);
         }
     }
 
     auto E = essais.essayer (G);
-    limiterEcrasement (essais, G, E, limite);
+    limiterEcrasement (seuils, essais, G, E, limite);
 
     Resultat r;
-    r.valeurs = { { "entree", (float) G }, { "plafond", -1.0f }, { "caractere", 50.0f }, { "douceur", 30.0f }, { "delta", 0.0f } };
-    r.message = expliquer (M.integree, G, E, limite);
+    r.valeurs = { { "entree", (float) G }, { "plafond", (float) seuils.plafond }, { "caractere", 50.0f }, { "douceur", 30.0f },
+                  { "delta", 0.0f } };
+    r.message = expliquer (seuils, M.integree, G, E, limite);
     return r;
 }
