@@ -1,9 +1,11 @@
 #include "EcritureWav.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +16,27 @@ namespace
 {
     juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
 
-    // The hidden file being written, for the signal handler: a fixed buffer, since a handler may
-    // only call what is async-signal-safe (unlink, raise).
-    char enCours[4096] = {};
-    volatile std::sig_atomic_t enCoursPret = 0;
+    // The hidden files being written, for the signal handler: fixed buffers, since a handler may
+    // only call what is async-signal-safe (unlink, raise) and read lock-free atomics. One place
+    // per writer at work, on any thread.
+    constexpr int places = 64;
+    char enCours[places][4096] = {};
+    std::atomic<bool> pret[places] = {};
+    std::mutex verrouPlaces;   // taking and leaving a place; never in the handler
 
     extern "C" void surSignal (int signal)
     {
-        if (enCoursPret != 0)
-            ::unlink (enCours);
+        for (int i = 0; i < places; ++i)
+            if (pret[i].load())
+                ::unlink (enCours[i]);
 
         std::signal (signal, SIG_DFL);
         std::raise (signal);
     }
 
-    void suivre (const juce::File& temporaire)
+    // The place of the handler's list that now holds `temporaire`, or −1 when all are taken
+    // (the file is then removed on failure and by the next write, but not on a signal).
+    int suivre (const juce::File& temporaire)
     {
         static const bool installe = []
         {
@@ -38,16 +46,30 @@ namespace
         }();
         juce::ignoreUnused (installe);
 
-        enCoursPret = 0;
         const auto chemin = temporaire.getFullPathName().toStdString();
-        if (chemin.size() < sizeof (enCours))
-        {
-            std::memcpy (enCours, chemin.c_str(), chemin.size() + 1);
-            enCoursPret = 1;
-        }
+        const std::lock_guard<std::mutex> garde (verrouPlaces);
+
+        for (int i = 0; i < places; ++i)
+            if (! pret[i].load() && chemin.size() < sizeof (enCours[i]))
+            {
+                std::memcpy (enCours[i], chemin.c_str(), chemin.size() + 1);
+                pret[i].store (true);
+                return i;
+            }
+
+        return -1;
     }
 
-    void oublier() { enCoursPret = 0; }
+    void oublier (int& place)
+    {
+        if (place >= 0)
+        {
+            const std::lock_guard<std::mutex> garde (verrouPlaces);
+            pret[place].store (false);
+        }
+
+        place = -1;
+    }
 
     juce::String prefixe (const juce::File& destination) { return "." + destination.getFileName() + ".partiel-"; }
 
@@ -102,7 +124,7 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
     {
         balayer (destination);
         temporaire = nomTemporaire (destination);
-        suivre (temporaire);
+        place = suivre (temporaire);
         flux = std::make_unique<juce::FileOutputStream> (temporaire);
     }
 
@@ -138,7 +160,7 @@ void EcritureWav::abandonner()
 {
     if (temporaire != juce::File())
         temporaire.deleteFile();
-    oublier();
+    oublier (place);
 }
 
 void EcritureWav::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
@@ -167,7 +189,7 @@ void EcritureWav::terminer()
         throw ErreurEcriture { u8 ("impossible de cr\xc3\xa9" "er ") + destination.getFullPathName() };
     }
 
-    oublier();
+    oublier (place);
 }
 
 } // namespace ecriture

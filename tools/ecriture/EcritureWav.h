@@ -18,7 +18,8 @@ struct ErreurEcriture
 // regular file, or a character device such as /dev/null, which is written to as a stream and
 // never replaced; anything else (a folder, a pipe, a socket) is refused before anything is
 // written. The hidden file is removed on failure, on the signals a process can catch, and, if
-// its process died anyway, by the next write to the same destination. One thread.
+// its process died anyway, by the next write to the same destination. Each writer on one
+// thread; several may write at once on different threads.
 class EcritureWav
 {
 public:
@@ -38,6 +39,7 @@ public:
 private:
     juce::File destination, temporaire;   // temporaire: none when writing to a device
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
+    int place = -1;                       // in the signal handler's list of hidden files
 
     void abandonner();
 };

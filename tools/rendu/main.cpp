@@ -1,10 +1,12 @@
+#include "AffichageAlbum.h"
 #include "AffichageBilan.h"
 #include "EcritureWav.h"
-#include "LectureAudio.h"
+#include "Fichier.h"
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Mesure.h"
 #include "belvane/texte/Nombres.h"
+#include "DecisionAuto.h"
 #include "PluginProcessor.h"
 
 #include <chrono>
@@ -24,7 +26,9 @@ namespace
     const char* const usage =
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
-        "        ostral-rendu --auto ENTREE [SORTIE]\n"
+        "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
+        "        ostral-rendu [réglages] [--auto [--cible LUFS[,DBTP]]] [--travaux N] [--json]\n"
+        "                     --album DOSSIER FICHIER…\n"
         "        ostral-rendu --version\n"
         "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
         "             --douceur % (0 à 100)  --delta\n"
@@ -38,14 +42,25 @@ namespace
         "            changer) et sous DBTP : −14 ou −14,−1 ; statut 3 si l'un n'est pas conforme\n"
         "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
         "           du fichier (--depuis SECONDES : à partir de ce point) ;\n"
-        "           avec SORTIE, rend le fichier avec les réglages choisis\n";
+        "           avec SORTIE, rend le fichier avec les réglages choisis ; --cible : vise une autre\n"
+        "           sonie intégrée que −10 LUFS (et un autre plafond que −1 dBTP)\n"
+        "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav) avec les mêmes réglages,\n"
+        "            N à la fois (--travaux, le nombre de cœurs par défaut) ; avec --auto, une\n"
+        "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n";
 
     struct ErreurUsage { juce::String message; };
-    struct ErreurFichier { juce::String message; };
 
     using belvane::texte::nombre;
     using belvane::texte::u8;
+    using rendu::ErreurFichier;
     using rendu::minutes;
+    using rendu::ouvrir;
+    using rendu::reglagesEnTexte;
+
+    void avertir (const rendu::Fichier& f)
+    {
+        std::cerr << rendu::avertissements (f);
+    }
 
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
     {
@@ -77,101 +92,6 @@ namespace
         return cible;
     }
 
-    bool memeFichier (const juce::File& a, const juce::File& b)
-    {
-        if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
-            return true;
-
-        struct stat sa {}, sb {};
-        return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-               && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    }
-
-    // The rates a file may have: the engine's latency is known from 44.1 to 192 kHz, and below
-    // 44.1 kHz it oversamples ×8 as there, down to telephone audio; a header outside says
-    // nothing a render could trust.
-    constexpr double frequenceMin = 8000.0, frequenceMax = 192000.0;
-
-    // An input file, read piece by piece: nothing but the piece in hand is in memory. What the
-    // reading found wrong with it is said once the work is done.
-    struct Fichier
-    {
-        juce::File chemin;
-        std::unique_ptr<rendu::LectureAudio> lecture;
-        rendu::Source source;
-        int64_t fin = -1;   // where a read came short: the data ends there, whatever the header says
-    };
-
-    std::unique_ptr<Fichier> ouvrir (const juce::File& f)
-    {
-        struct stat etat {};
-
-        if (! f.exists())
-            throw ErreurFichier { "fichier introuvable : " + f.getFullPathName() };
-        if (f.isDirectory())
-            throw ErreurFichier { f.getFullPathName() + " est un dossier, pas un fichier audio" };
-        if (::stat (f.getFullPathName().toRawUTF8(), &etat) != 0 || ! S_ISREG (etat.st_mode))
-            throw ErreurFichier { f.getFullPathName() + u8 (" n'est pas un fichier ordinaire (tube, périphérique…)") };
-
-        auto fichier = std::make_unique<Fichier>();
-        fichier->chemin = f;
-
-        try
-        {
-            fichier->lecture = rendu::LectureAudio::ouvrir (f.createInputStream());
-        }
-        catch (const rendu::Illisible& e)
-        {
-            throw ErreurFichier { "impossible de lire " + f.getFullPathName() + " : " + e.raison };
-        }
-
-        const auto& l = *fichier->lecture;
-
-        if (l.canaux() < 1 || l.canaux() > 2)
-            throw ErreurFichier { u8 ("Ostral traite du mono ou de la stéréo : ") + f.getFileName() + " a "
-                                  + juce::String (l.canaux()) + " canaux" };
-
-        if (! (l.frequence() >= frequenceMin && l.frequence() <= frequenceMax))
-            throw ErreurFichier { f.getFileName() + " annonce " + nombre (l.frequence(), 0)
-                                  + u8 (" Hz : Ostral traite les fichiers de 8000 à 192000 Hz") };
-
-        auto& s = fichier->source;
-        s.frequence = l.frequence();
-        s.canaux = l.canaux();
-        s.echantillons = l.disponibles();
-        s.lire = [fi = fichier.get()] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
-        {
-            const int lus = fi->lecture->lire (bloc, 0, debut, n);
-
-            if (lus < n && (fi->fin < 0 || debut + lus < fi->fin))
-                fi->fin = debut + lus;
-            return lus;
-        };
-        return fichier;
-    }
-
-    // What the reading found, on the error stream so that a report or JSON stays clean: data
-    // that ends before its header says, damaged FLAC frames, samples that are not numbers.
-    void avertir (const Fichier& f)
-    {
-        const auto& l = *f.lecture;
-        const int64_t fin = f.fin >= 0 ? std::min (f.fin, l.disponibles()) : l.disponibles();
-        const auto nom = f.chemin.getFileName();
-
-        if (l.annonces() > fin)
-            std::cerr << "ostral-rendu : attention : " << nom << u8 (" s'arrête à ") << minutes ((double) fin / l.frequence())
-                      << u8 (" alors que son en-tête annonce ") << minutes ((double) l.annonces() / l.frequence())
-                      << u8 (" : seul ce qui est là a été traité\n");
-
-        if (l.abimees() > 0)
-            std::cerr << "ostral-rendu : attention : " << nom << " contient " << l.abimees()
-                      << u8 (" endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire\n");
-
-        if (l.nonFinis() > 0)
-            std::cerr << "ostral-rendu : attention : " << nom << " contient " << l.nonFinis()
-                      << u8 (" échantillon(s) non fini(s) (NaN ou infini), traités comme du silence\n");
-    }
-
     struct Barre
     {
         bool active;
@@ -193,16 +113,6 @@ namespace
                 std::cerr << "\n";
         }
     };
-
-    juce::String reglagesEnTexte (const ostral::Reglages& r)
-    {
-        const auto point = u8 (" \xc2\xb7 ");
-        return "Input " + juce::String (r.entree > 0 ? "+" : "") + nombre (r.entree, 1) + " dB" + point
-               + "Ceiling " + nombre (r.plafond, 1) + " dBTP" + point
-               + "Clip / Limit " + nombre (r.caractere, 0) + " %" + point
-               + "Soft " + nombre (r.douceur, 0) + " %" + point
-               + "Delta " + (r.delta ? "on" : "off");
-    }
 
     // The loudness report of each file, then of the album they make: 0 when all are read (and
     // meet the target if there is one), 1 when one could not be read, 3 when one misses the target.
@@ -259,14 +169,26 @@ namespace
         return illisible ? 1 : conformes ? 0 : 3;
     }
 
+    // What the offline Auto decided, and what it heard.
+    struct DecisionHorsLigne
+    {
+        std::optional<ostral::Reglages> reglages;   // none when Auto could not decide
+        juce::String message;                       // the line the window would show
+        double de = 0.0, a = 0.0;                   // the span heard, seconds
+    };
+
     // The Auto button's run on the file from `debut` (samples) on, as if the user had started
-    // playback there and clicked; the line that says what was heard follows its message.
-    std::optional<ostral::Reglages> auto_ (const rendu::Source& entree, int64_t debutEcoute, const juce::String& pourquoi)
+    // playback there and clicked, aiming at `objectif`.
+    DecisionHorsLigne auto_ (const rendu::Source& entree, int64_t debutEcoute, const ObjectifAuto& objectif)
     {
         constexpr int tailleBloc = 512;
         const auto processeur = rendu::processeurHorsLigne (entree.frequence, entree.canaux, tailleBloc);
 
         auto& a = processeur->autoReglage();
+        a.calculer = [objectif] (const juce::AudioBuffer<float>& capture, double frequence)
+        {
+            return calculerAuto (capture, frequence, {}, objectif);
+        };
         a.demarrer();
 
         juce::AudioBuffer<float> bloc (entree.canaux, tailleBloc);
@@ -297,15 +219,19 @@ namespace
             a.avancer();
         }
 
-        const double de = (double) debutEcoute / entree.frequence;
-        const double a6 = std::min (de + 6.0, (double) fin / entree.frequence);
-        std::cout << a.messageAAfficher() << "\n"
-                  << u8 ("  écouté de ") << minutes (de) << u8 (" à ") << minutes (a6) << pourquoi << "\n";
+        DecisionHorsLigne d;
+        d.message = a.messageAAfficher();
+        d.de = (double) debutEcoute / entree.frequence;
+        d.a = std::min (d.de + 6.0, (double) fin / entree.frequence);
 
-        if (a.etat() != belvane::autoreglage::Auto::applique)
-            return std::nullopt;
+        if (a.etat() == belvane::autoreglage::Auto::applique)
+            d.reglages = processeur->lireReglages();
+        return d;
+    }
 
-        return processeur->lireReglages();
+    void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi)
+    {
+        std::cout << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
     }
 
     // What the render did, for the user.
@@ -338,6 +264,8 @@ namespace
         double secondesDemo = 8.0;
         std::optional<rendu::Cible> cible;
         std::optional<double> tolerance;
+        std::optional<juce::String> album;   // the output folder
+        int travaux = (int) std::max (1u, std::thread::hardware_concurrency());
         juce::StringArray fichiers;
     };
 
@@ -368,6 +296,8 @@ namespace
             else if (a == "--json")       d.json = true;
             else if (a == "--cible")      d.cible = lireCible (valeur());
             else if (a == "--tolerance")  d.tolerance = lireValeur (a, valeur(), 0.0f, 10.0f, "LU");
+            else if (a == "--album")      d.album = valeur();
+            else if (a == "--travaux")    d.travaux = (int) std::lround (lireValeur (a, valeur(), 1.0f, 64.0f, ""));
             else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
             else if (a == "--version")    { d.version = true; return d; }
             else if (a.startsWith ("-") && a.length() > 1)
@@ -382,20 +312,39 @@ namespace
     // Options that go only with others, checked before any work.
     void verifierDemande (const Demande& d)
     {
-        if (d.fichiers.size() > 2 && ! d.mesure)
+        if (d.fichiers.size() > 2 && ! d.mesure && ! d.album.has_value())
             throw ErreurUsage { "trop de fichiers" };
-        if (d.json && ! d.mesure)
-            throw ErreurUsage { "--json va avec --mesure" };
+        if (d.json && ! d.mesure && ! d.album.has_value())
+            throw ErreurUsage { "--json va avec --mesure ou --album" };
         if (d.mesure && d.fichiers.isEmpty())
             throw ErreurUsage { "--mesure attend au moins un fichier" };
-        if (d.cible.has_value() && ! d.mesure)
-            throw ErreurUsage { "--cible va avec --mesure" };
-        if (d.tolerance.has_value() && ! d.cible.has_value())
-            throw ErreurUsage { "--tolerance va avec --cible" };
+        if (d.mesure && d.album.has_value())
+            throw ErreurUsage { "--mesure mesure sans rendre : sans --album" };
+        if (d.album.has_value() && d.fichiers.isEmpty())
+            throw ErreurUsage { "--album attend un dossier de sortie puis les fichiers du disque" };
         if (d.autoDemande && d.fichiers.isEmpty())
             throw ErreurUsage { "--auto attend un fichier" };
-        if (d.depuis >= 0.0 && ! d.autoDemande)
-            throw ErreurUsage { "--depuis va avec --auto" };
+        if (d.depuis >= 0.0 && (! d.autoDemande || d.album.has_value()))
+            throw ErreurUsage { "--depuis va avec --auto, pour un seul fichier" };
+        if (d.cible.has_value() && ! d.mesure && ! d.autoDemande)
+            throw ErreurUsage { "--cible va avec --mesure ou --auto" };
+        if (d.tolerance.has_value() && ! (d.cible.has_value() && d.mesure))
+            throw ErreurUsage { "--tolerance va avec --mesure --cible" };
+        if (d.autoDemande && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < -6.0)
+            throw ErreurUsage { u8 ("avec --auto, le plafond de --cible va de \xe2\x88\x92" "6 à 0 dBTP, comme Ceiling") };
+    }
+
+    ObjectifAuto objectif (const Demande& d)
+    {
+        ObjectifAuto o;
+
+        if (d.cible.has_value())
+        {
+            o.lufs = d.cible->lufs;
+            o.plafond = d.cible->dbtp.value_or (o.plafond);
+        }
+
+        return o;
     }
 
     // What is rendered, and where to: a file, or the demo sound written beside its output.
@@ -403,7 +352,7 @@ namespace
     struct Entree
     {
         juce::AudioBuffer<float> demo;
-        std::unique_ptr<Fichier> fichier;
+        std::unique_ptr<rendu::Fichier> fichier;
         rendu::Source source;
         juce::File destination;
         juce::String nom;
@@ -429,7 +378,7 @@ namespace
         e.destination = d.fichiers.size() > 1 ? ici.getChildFile (d.fichiers[1])
                                               : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
 
-        if (memeFichier (source, e.destination))
+        if (rendu::memeFichier (source, e.destination))
             throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + e.destination.getFullPathName() };
 
         e.fichier = ouvrir (source);
@@ -456,6 +405,122 @@ namespace
         return 0;
     }
 
+    // The tracks of an album render, checked before anything starts: the folder is there and
+    // writable, no input is given twice, no output would overwrite an input or another output.
+    std::vector<rendu::Piste> pistesDeLAlbum (const Demande& d, const juce::File& ici, juce::File& dossier)
+    {
+        dossier = ici.getChildFile (*d.album);
+
+        if (! dossier.isDirectory())
+            throw ErreurFichier { u8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName() };
+        if (::access (dossier.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+            throw ErreurFichier { u8 ("impossible d'écrire dans ") + dossier.getFullPathName() };
+
+        std::vector<rendu::Piste> pistes;
+
+        for (const auto& nom : d.fichiers)
+        {
+            rendu::Piste p;
+            p.entree = ici.getChildFile (nom);
+            p.sortie = dossier.getChildFile (p.entree.getFileNameWithoutExtension() + "-ostral.wav");
+
+            for (const auto& autre : pistes)
+            {
+                if (rendu::memeFichier (autre.entree, p.entree))
+                    throw ErreurUsage { p.entree.getFullPathName() + u8 (" est donné deux fois") };
+                if (autre.sortie == p.sortie)
+                    throw ErreurUsage { autre.entree.getFileName() + " et " + p.entree.getFileName()
+                                        + u8 (" donneraient la même sortie ") + p.sortie.getFullPathName() };
+            }
+
+            pistes.push_back (std::move (p));
+        }
+
+        for (const auto& p : pistes)
+            for (const auto& autre : pistes)
+                if (rendu::memeFichier (p.sortie, autre.entree))
+                    throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + p.sortie.getFullPathName() };
+
+        for (auto& p : pistes)
+        {
+            try
+            {
+                p.fichier = ouvrir (p.entree);
+            }
+            catch (const ErreurFichier& e)
+            {
+                p.erreur = e.message;
+                std::cerr << "ostral-rendu : " << e.message << "\n";
+            }
+        }
+
+        return pistes;
+    }
+
+    // Every track with the same settings, or with one Auto decision made where the record is
+    // loudest; the report; 1 when a track has no output.
+    int rendreAlbum (Demande& d, const juce::File& ici)
+    {
+        juce::File dossier;
+        auto pistes = pistesDeLAlbum (d, ici, dossier);
+        auto rapportAuto = std::make_unique<juce::DynamicObject>();
+
+        if (d.autoDemande)
+        {
+            const int i = rendu::pisteLaPlusForte (pistes, d.travaux);
+
+            if (i < 0)
+            {
+                std::cerr << u8 ("ostral-rendu : Auto : aucun morceau n'a un volume mesurable : rien n'est rendu\n");
+                return 1;
+            }
+
+            const auto& source = pistes[(size_t) i].fichier->source;
+            const auto decision = auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
+            const auto pourquoi = u8 (" de ") + pistes[(size_t) i].entree.getFileName() + u8 (", la partie la plus forte du morceau le plus fort");
+            afficherDecision (decision, pourquoi);
+            rapportAuto->setProperty ("message", decision.message);
+            rapportAuto->setProperty ("piste", pistes[(size_t) i].entree.getFullPathName());
+            rapportAuto->setProperty ("ecoute_debut_s", decision.de);
+            rapportAuto->setProperty ("ecoute_fin_s", decision.a);
+
+            if (! decision.reglages.has_value())
+                return 1;
+
+            d.reglages = *decision.reglages;
+        }
+
+        double secondes = 0.0;
+        for (const auto& p : pistes)
+            if (p.fichier != nullptr)
+                secondes += (double) p.fichier->source.echantillons / p.fichier->source.frequence;
+
+        Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
+        rendu::rendreAlbum (pistes, d.reglages, d.bits, d.travaux, std::ref (barre));
+
+        bool manque = false;
+
+        for (const auto& p : pistes)
+        {
+            std::cerr << p.avertissements;
+            manque = manque || ! p.rapport.has_value();
+        }
+
+        if (d.json)
+        {
+            auto racine = rendu::albumEnJson (pistes, d.reglages);
+            if (d.autoDemande)
+                racine.getDynamicObject()->setProperty ("auto", rapportAuto.release());
+            std::cout << juce::JSON::toString (racine, true) << "\n";
+        }
+        else
+        {
+            std::cout << rendu::albumEnTexte (pistes, d.reglages, dossier);
+        }
+
+        return manque ? 1 : 0;
+    }
+
     int executer (const juce::StringArray& args)
     {
         auto d = lireDemande (args);
@@ -476,6 +541,9 @@ namespace
             return mesurerFichiers (d.fichiers, ici, d.json, d.cible);
         }
 
+        if (d.album.has_value())
+            return rendreAlbum (d, ici);
+
         Entree e;
         preparerEntree (d, ici, e);
 
@@ -484,20 +552,21 @@ namespace
             // A file has no one to play its loud part before the click: the loudest six seconds
             // stand for it, unless the user says where to listen.
             const auto& source = e.source;
-            const auto choisis = d.depuis >= 0.0
-                ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), {})
-                : auto_ (source, rendu::partieLaPlusForte (source), ", la partie la plus forte");
+            const auto decision = d.depuis >= 0.0
+                ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), objectif (d))
+                : auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
+            afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : juce::String (", la partie la plus forte"));
 
             if (e.fichier != nullptr)
                 avertir (*e.fichier);
 
-            if (! choisis.has_value())
+            if (! decision.reglages.has_value())
                 return 1;
 
             if (d.fichiers.size() < 2)
                 return 0;
 
-            d.reglages = *choisis;
+            d.reglages = *decision.reglages;
         }
 
         return rendreVers (e, d.reglages, d.bits, ! d.autoDemande);

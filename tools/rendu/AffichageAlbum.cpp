@@ -1,0 +1,156 @@
+#include "AffichageAlbum.h"
+
+#include "AffichageBilan.h"
+
+#include "belvane/Analyseur.h"
+#include "belvane/texte/Nombres.h"
+
+#include <cmath>
+
+namespace rendu
+{
+
+using belvane::texte::nombre;
+using belvane::texte::signeSiNonNul;
+using belvane::texte::u8;
+
+namespace
+{
+    const juce::String point = u8 (" \xc2\xb7 ");
+
+    // The album's loudness over every output written, and its highest true peak.
+    struct Ensemble
+    {
+        belvane::autoreglage::Mesure sonie;
+        double crete = -HUGE_VAL;
+        int rendues = 0;
+    };
+
+    Ensemble ensemble (const std::vector<Piste>& pistes)
+    {
+        Ensemble e;
+        std::vector<double> blocs;
+
+        for (const auto& p : pistes)
+            if (p.rapport.has_value())
+            {
+                blocs.insert (blocs.end(), p.blocsSortie.begin(), p.blocsSortie.end());
+                e.crete = std::max (e.crete, p.rapport->creteSortie);
+                ++e.rendues;
+            }
+
+        e.sonie.integree = belvane::Analyseur::gating (blocs, -10.0);
+        e.sonie.valide = std::isfinite (e.sonie.integree) && ! blocs.empty();
+        return e;
+    }
+
+    juce::String lufs (const belvane::autoreglage::Mesure& m)
+    {
+        return m.valide ? nombre (m.integree, 1) + " LUFS" : u8 ("\xe2\x80\x94 LUFS");
+    }
+
+    juce::var nombreOuNul (double v)
+    {
+        return std::isfinite (v) ? juce::var (v) : juce::var();
+    }
+}
+
+juce::String reglagesEnTexte (const ostral::Reglages& r)
+{
+    return "Input " + juce::String (r.entree > 0 ? "+" : "") + nombre (r.entree, 1) + " dB" + point
+           + "Ceiling " + nombre (r.plafond, 1) + " dBTP" + point
+           + "Clip / Limit " + nombre (r.caractere, 0) + " %" + point
+           + "Soft " + nombre (r.douceur, 0) + " %" + point
+           + "Delta " + (r.delta ? "on" : "off");
+}
+
+juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier)
+{
+    int largeur = 0;
+    for (const auto& p : pistes)
+        largeur = std::max (largeur, p.entree.getFileName().length());
+
+    juce::String t = u8 ("Ostral \xe2\x80\x94 album de ") + juce::String ((int) pistes.size())
+                     + (pistes.size() > 1 ? " morceaux" : " morceau") + " dans "
+                     + dossier.getFullPathName() + "\n" + u8 ("  Réglages : ") + reglagesEnTexte (reglages) + "\n";
+
+    for (const auto& p : pistes)
+    {
+        t << "  " << p.entree.getFileName().paddedRight (' ', largeur) << "  ";
+
+        if (! p.rapport.has_value())
+        {
+            t << u8 ("non rendu : ") << p.erreur << "\n";
+            continue;
+        }
+
+        const auto& r = *p.rapport;
+        t << minutes ((double) r.echantillons / r.frequence) << point
+          << u8 ("crête ") << signeSiNonNul (r.creteEntree, 1) << u8 (" \xe2\x86\x92 ") << signeSiNonNul (r.creteSortie, 1) << " dBTP"
+          << point << lufs (p.sonieSortie)
+          << point << "clip " << nombre (r.clipMax, 1) << " dB" << point << "limit " << nombre (r.limitMax, 1) << " dB"
+          << point << juce::String (r.depassements) << u8 (" dépassement(s)") << "\n";
+    }
+
+    const auto e = ensemble (pistes);
+    t << "  Album : " << lufs (e.sonie) << point << u8 ("crête vraie la plus haute ")
+      << (e.rendues > 0 ? signeSiNonNul (e.crete, 1) + " dBTP" : u8 ("\xe2\x80\x94"))
+      << point << juce::String (e.rendues) << " sur " << juce::String ((int) pistes.size()) << u8 (" rendus dans ")
+      << dossier.getFullPathName() << "\n";
+    return t;
+}
+
+juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages& reglages)
+{
+    auto reglagesJson = std::make_unique<juce::DynamicObject>();
+    reglagesJson->setProperty ("entree_db", reglages.entree);
+    reglagesJson->setProperty ("plafond_dbtp", reglages.plafond);
+    reglagesJson->setProperty ("caractere_pourcent", reglages.caractere);
+    reglagesJson->setProperty ("douceur_pourcent", reglages.douceur);
+    reglagesJson->setProperty ("delta", reglages.delta);
+
+    juce::Array<juce::var> liste;
+
+    for (const auto& p : pistes)
+    {
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("entree", p.entree.getFullPathName());
+        o->setProperty ("sortie", p.rapport.has_value() ? juce::var (p.sortie.getFullPathName()) : juce::var());
+        o->setProperty ("rendu", p.rapport.has_value());
+
+        if (p.rapport.has_value())
+        {
+            const auto& r = *p.rapport;
+            o->setProperty ("duree_s", (double) r.echantillons / r.frequence);
+            o->setProperty ("frequence_hz", r.frequence);
+            o->setProperty ("canaux", r.canaux);
+            o->setProperty ("crete_entree_dbtp", nombreOuNul (r.creteEntree));
+            o->setProperty ("crete_sortie_dbtp", nombreOuNul (r.creteSortie));
+            o->setProperty ("lufs_sortie", p.sonieSortie.valide ? juce::var (p.sonieSortie.integree) : juce::var());
+            o->setProperty ("clip_max_db", r.clipMax);
+            o->setProperty ("limit_max_db", r.limitMax);
+            o->setProperty ("depassements", r.depassements);
+            o->setProperty ("pics_fantomes", r.picsFantomes);
+        }
+        else
+        {
+            o->setProperty ("erreur", p.erreur);
+        }
+
+        liste.add (o.release());
+    }
+
+    const auto e = ensemble (pistes);
+    auto album = std::make_unique<juce::DynamicObject>();
+    album->setProperty ("rendus", e.rendues);
+    album->setProperty ("lufs_sortie", e.sonie.valide ? juce::var (e.sonie.integree) : juce::var());
+    album->setProperty ("crete_sortie_dbtp", nombreOuNul (e.crete));
+
+    auto racine = std::make_unique<juce::DynamicObject>();
+    racine->setProperty ("reglages", reglagesJson.release());
+    racine->setProperty ("pistes", liste);
+    racine->setProperty ("album", album.release());
+    return racine.release();
+}
+
+} // namespace rendu

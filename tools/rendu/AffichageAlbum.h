@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Album.h"
+
+#include "ostral/Reglages.h"
+
+#include <juce_core/juce_core.h>
+
+namespace rendu
+{
+
+// The settings as the window names them: «Input +3,0 dB · Ceiling −1,0 dBTP · …».
+juce::String reglagesEnTexte (const ostral::Reglages& r);
+
+// What an album render did: one line per track (true peak in → out, loudness of the output,
+// largest reductions, overshoots, or why it has no output), then the album's loudness and
+// highest true peak, all outputs together.
+juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier);
+
+// The same as JSON: {"reglages": {...}, "pistes": [...], "album": {...}}, plain numbers with
+// their unit in the key, null where there is nothing to give.
+juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages& reglages);
+
+} // namespace rendu

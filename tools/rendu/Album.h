@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Fichier.h"
+#include "Rendu.h"
+
+#include "belvane/autoreglage/Mesure.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rendu
+{
+
+// One track of an album render: its input, already opened (or why it could not be), its
+// output, and what the render found.
+struct Piste
+{
+    juce::File entree, sortie;
+    std::unique_ptr<Fichier> fichier;            // none when the input could not be opened
+    std::optional<Rapport> rapport;              // once rendered and written whole
+    belvane::autoreglage::Mesure sonieSortie;    // integrated loudness of the output
+    std::vector<double> blocsSortie;             // its 400 ms blocks, for the album's loudness
+    juce::String avertissements;                 // what the reading found, lines for stderr
+    juce::String erreur;                         // why the track has no output
+};
+
+// Runs `travail (i)` for i = 0 … n − 1 on `travaux` threads, each index once; returns when all
+// are done, calling `attente` on the calling thread about ten times a second meanwhile.
+void enParallele (int n, int travaux, const std::function<void (int)>& travail, const std::function<void()>& attente = {});
+
+// Renders every opened track with the same settings, `travaux` at a time, each into its output
+// exactly as the single-file render writes it (a failed one leaves no file). `progression`
+// receives the fraction of the album done, on the calling thread.
+void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, int bits, int travaux,
+                  const std::function<void (double)>& progression = {});
+
+// The integrated loudness of every opened track's input, `travaux` at a time; the index of the
+// loudest, or −1 when none is measurable.
+int pisteLaPlusForte (std::vector<Piste>& pistes, int travaux);
+
+} // namespace rendu
