@@ -254,12 +254,12 @@ double Analyseur::carreMoyen (int64_t longueur) const noexcept
     return bloc;
 }
 
-double Analyseur::gating (const std::vector<double>& blocs, double porteRelative)
+std::optional<double> Analyseur::moyenneAuDessusDuSeuil (const std::vector<double>& carresMoyens)
 {
     double somme = 0.0;
     int nombre = 0;
 
-    for (double z : blocs)
+    for (double z : carresMoyens)
         if (sonie (z) > -70.0)
         {
             somme += z;
@@ -267,9 +267,23 @@ double Analyseur::gating (const std::vector<double>& blocs, double porteRelative
         }
 
     if (nombre == 0)
+        return std::nullopt;
+    return somme / nombre;
+}
+
+double Analyseur::lufs (double carreMoyen) noexcept
+{
+    return sonie (carreMoyen);
+}
+
+double Analyseur::gating (const std::vector<double>& blocs, double porteRelative)
+{
+    const auto moyenne = moyenneAuDessusDuSeuil (blocs);
+
+    if (! moyenne.has_value())
         return -std::numeric_limits<double>::infinity();
 
-    const double absolue = sonie (somme / nombre);
+    const double absolue = sonie (*moyenne);
     double sommeRelative = 0.0;
     int nombreRelatif = 0;
 

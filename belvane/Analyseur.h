@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace belvane
@@ -41,6 +42,13 @@ public:
     // The gated loudness (LUFS) of a list of block mean squares, for a relative gate in LU;
     // -inf when no block passes the absolute gate of -70 LUFS.
     static double gating (const std::vector<double>& blocs, double porteRelative);
+
+    // The mean of the mean squares whose loudness is above the absolute gate of -70 LUFS;
+    // nothing when none is.
+    static std::optional<double> moyenneAuDessusDuSeuil (const std::vector<double>& carresMoyens);
+
+    // Loudness of a mean square, in LUFS.
+    static double lufs (double carreMoyen) noexcept;
 
     struct Biquad
     {

@@ -23,11 +23,6 @@ void Releve::ajouter (const float* canal0, const float* canal1, int n)
     analyse.ajouter (canal0, canal1, n);
 }
 
-double Releve::lufs (double carreMoyen) noexcept
-{
-    return 10.0 * std::log10 (std::max (carreMoyen, 1.0e-20)) - 0.691;
-}
-
 double Releve::moyenne (int nombre) const noexcept
 {
     double somme = 0.0;
@@ -67,28 +62,17 @@ void Releve::tranche (double carreMoyen)
 
 std::optional<Releve::Plage> Releve::plage (const std::vector<double>& courtsTermes)
 {
-    std::vector<double> audessus;
+    const auto moyenne = Analyseur::moyenneAuDessusDuSeuil (courtsTermes);
 
-    for (double z : courtsTermes)
-        if (lufs (z) > -70.0)
-            audessus.push_back (z);
-
-    if (audessus.empty())
+    if (! moyenne.has_value())
         return std::nullopt;
 
-    double somme = 0.0;
-    for (double z : audessus)
-        somme += z;
-
-    const double porte = lufs (somme / (double) audessus.size()) - 20.0;
+    const double porte = lufs (*moyenne) - 20.0;
     std::vector<double> retenus;
 
-    for (double z : audessus)
-        if (lufs (z) > porte)
+    for (double z : courtsTermes)
+        if (lufs (z) > -70.0 && lufs (z) > porte)
             retenus.push_back (lufs (z));
-
-    if (retenus.empty())
-        return std::nullopt;
 
     // Nearest-rank percentiles over the sorted values.
     std::sort (retenus.begin(), retenus.end());
@@ -99,19 +83,8 @@ std::optional<Releve::Plage> Releve::plage (const std::vector<double>& courtsTer
 
 std::optional<double> Releve::porteRelative (const std::vector<double>& blocs)
 {
-    double somme = 0.0;
-    int nombre = 0;
-
-    for (double z : blocs)
-        if (lufs (z) > -70.0)
-        {
-            somme += z;
-            ++nombre;
-        }
-
-    if (nombre == 0)
-        return std::nullopt;
-    return lufs (somme / nombre) - 10.0;
+    const auto moyenne = Analyseur::moyenneAuDessusDuSeuil (blocs);
+    return moyenne.has_value() ? std::optional<double> (lufs (*moyenne) - 10.0) : std::nullopt;
 }
 
 } // namespace belvane

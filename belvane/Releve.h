@@ -57,8 +57,7 @@ public:
     // the mean of the blocks above −70 LUFS. Nothing when none is.
     static std::optional<double> porteRelative (const std::vector<double>& blocs);
 
-    // Loudness of a mean square, in LUFS.
-    static double lufs (double carreMoyen) noexcept;
+    static double lufs (double carreMoyen) noexcept { return Analyseur::lufs (carreMoyen); }
 
 private:
     static constexpr int tranchesMomentanee = 40, tranchesCourtTerme = 300, tranchesParPas = 10;
