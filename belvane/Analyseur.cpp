@@ -26,6 +26,45 @@ namespace
     double sonie (double carreMoyen) { return 10.0 * std::log10 (std::max (carreMoyen, 1.0e-20)) - 0.691; }
 }
 
+void Analyseur::ponderationK (double frequence, Biquad& etage1, Biquad& etage2)
+{
+    if (std::abs (frequence - 48000.0) < 0.5)
+    {
+        // The coefficients ITU-R BS.1770 tabulates for 48 kHz.
+        etage1.b0 = 1.53512485958697;
+        etage1.b1 = -2.69169618940638;
+        etage1.b2 = 1.19839281085285;
+        etage1.a1 = -1.69065929318241;
+        etage1.a2 = 0.73248077421585;
+        etage2.b0 = 1.0;
+        etage2.b1 = -2.0;
+        etage2.b2 = 1.0;
+        etage2.a1 = -1.99004745483398;
+        etage2.a2 = 0.99007225036621;
+    }
+    else
+    {
+        // The same two filters designed by the bilinear transform at this rate.
+        double K = std::tan (5284.078578647628 / frequence);
+        const double Q1 = 0.7071752369554196, Vh = 1.5848647011308556, Vb = 1.2587209302325617;
+        double a0 = 1.0 + K / Q1 + K * K;
+        etage1.b0 = (Vh + Vb * K / Q1 + K * K) / a0;
+        etage1.b1 = 2.0 * (K * K - Vh) / a0;
+        etage1.b2 = (Vh - Vb * K / Q1 + K * K) / a0;
+        etage1.a1 = 2.0 * (K * K - 1.0) / a0;
+        etage1.a2 = (1.0 - K / Q1 + K * K) / a0;
+
+        K = std::tan (119.8061151453059 / frequence);
+        const double Q2 = 0.5003270373238773;
+        a0 = 1.0 + K / Q2 + K * K;
+        etage2.b0 = 1.0;
+        etage2.b1 = -2.0;
+        etage2.b2 = 1.0;
+        etage2.a1 = 2.0 * (K * K - 1.0) / a0;
+        etage2.a2 = (1.0 - K / Q2 + K * K) / a0;
+    }
+}
+
 void Analyseur::preparer (double frequence, int nombreCanaux)
 {
     frequenceEntree = frequence > 0.0 ? frequence : 48000.0;
@@ -55,42 +94,7 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
     }
 
     Biquad etage1, etage2;
-
-    if (std::abs (r - 48000.0) < 0.5)
-    {
-        // The coefficients ITU-R BS.1770 tabulates for 48 kHz.
-        etage1.b0 = 1.53512485958697;
-        etage1.b1 = -2.69169618940638;
-        etage1.b2 = 1.19839281085285;
-        etage1.a1 = -1.69065929318241;
-        etage1.a2 = 0.73248077421585;
-        etage2.b0 = 1.0;
-        etage2.b1 = -2.0;
-        etage2.b2 = 1.0;
-        etage2.a1 = -1.99004745483398;
-        etage2.a2 = 0.99007225036621;
-    }
-    else
-    {
-        // The same two filters designed by the bilinear transform at this rate.
-        double K = std::tan (5284.078578647628 / r);
-        const double Q1 = 0.7071752369554196, Vh = 1.5848647011308556, Vb = 1.2587209302325617;
-        double a0 = 1.0 + K / Q1 + K * K;
-        etage1.b0 = (Vh + Vb * K / Q1 + K * K) / a0;
-        etage1.b1 = 2.0 * (K * K - Vh) / a0;
-        etage1.b2 = (Vh - Vb * K / Q1 + K * K) / a0;
-        etage1.a1 = 2.0 * (K * K - 1.0) / a0;
-        etage1.a2 = (1.0 - K / Q1 + K * K) / a0;
-
-        K = std::tan (119.8061151453059 / r);
-        const double Q2 = 0.5003270373238773;
-        a0 = 1.0 + K / Q2 + K * K;
-        etage2.b0 = 1.0;
-        etage2.b1 = -2.0;
-        etage2.b2 = 1.0;
-        etage2.a1 = 2.0 * (K * K - 1.0) / a0;
-        etage2.a2 = (1.0 - K / Q2 + K * K) / a0;
-    }
+    ponderationK (r, etage1, etage2);
 
     for (auto& f : filtres)
     {

@@ -56,6 +56,10 @@ public:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
 
+    // The two stages of K-weighting at this rate: ITU-R BS.1770's coefficients at 48 kHz, the
+    // same filters by the bilinear transform elsewhere.
+    static void ponderationK (double frequence, Biquad& etage1, Biquad& etage2);
+
     const Biquad& etage (int canal, int numero) const noexcept { return filtres[canal][numero]; }
     const Reechantillonneur& reechantillonneur (int canal) const noexcept { return reechantillonneurs[canal]; }
 
