@@ -13,7 +13,7 @@ namespace
 }
 
 Sonometre::Sonometre()
-    : momentanee (rien), courtTerme (rien), integree (rien), plage (rien)
+    : momentanee (rien), courtTerme (rien), integree (rien), plage (rien), courtTermeMax (rien)
 {
     integration.vider();
     plageCourte.vider();
@@ -38,7 +38,7 @@ void Sonometre::recommencer()
     blocs = blocsDepuisRemise = 0;
     integration.vider();
     plageCourte.vider();
-    for (auto* a : { &momentanee, &courtTerme, &integree, &plage })
+    for (auto* a : { &momentanee, &courtTerme, &integree, &plage, &courtTermeMax })
         a->store (rien);
     nouveaux = false;
 }
@@ -185,7 +185,12 @@ void Sonometre::prendre (double carreMoyen)
         courtTerme.store ((float) Analyseur::lufs (s));
 
         if (blocsDepuisRemise >= 30)
+        {
             plageCourte.ajouter (s);
+
+            if (const float max = courtTermeMax.load (std::memory_order_relaxed); ! (max >= (float) Analyseur::lufs (s)))
+                courtTermeMax.store ((float) Analyseur::lufs (s));
+        }
     }
 }
 
@@ -205,6 +210,7 @@ void Sonometre::avancer()
         blocsDepuisRemise = 0;
         integration.vider();
         plageCourte.vider();
+        courtTermeMax.store (rien);
         nouveaux = true;
     }
 
@@ -256,7 +262,8 @@ void Sonometre::publier()
 Sonometre::Lecture Sonometre::lecture() const noexcept
 {
     return { momentanee.load (std::memory_order_relaxed), courtTerme.load (std::memory_order_relaxed),
-             integree.load (std::memory_order_relaxed), plage.load (std::memory_order_relaxed) };
+             integree.load (std::memory_order_relaxed), plage.load (std::memory_order_relaxed),
+             courtTermeMax.load (std::memory_order_relaxed) };
 }
 
 } // namespace belvane

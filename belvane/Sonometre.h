@@ -36,10 +36,11 @@ public:
     void avancer();
 
     // [any] What the meter reads now, in LUFS and LU; NaN where there is nothing yet (before
-    // 400 ms, before 3 s, while nothing passed the gates).
+    // 400 ms, before 3 s, while nothing passed the gates). The integrated loudness, the range
+    // and the loudest short-term value count from the last reset.
     struct Lecture
     {
-        float momentanee, courtTerme, integree, plage;
+        float momentanee, courtTerme, integree, plage, courtTermeMax;
     };
     Lecture lecture() const noexcept;
 
@@ -91,7 +92,7 @@ private:
     uint32_t remisesFaites = 0;
     uint32_t preparationLue = 0;          // the preparation the reader's state belongs to
     std::atomic<uint32_t> remisesDemandees { 0 };
-    std::atomic<float> momentanee, courtTerme, integree, plage;
+    std::atomic<float> momentanee, courtTerme, integree, plage, courtTermeMax;
 
     double moyenneDesDerniers (int nombre) const noexcept;
     void prendre (double carreMoyen);

@@ -1,10 +1,11 @@
 #include "PluginEditor.h"
+#include "editeur/AfficheurSonie.h"
 
 #include <benchmark/benchmark.h>
 
 // Painting the editor on the message thread, which the host shares with every other plug-in
-// window. "tic" is what each 33 ms timer tick repaints (the two screens with their margins and
-// the status line, with the meters moving); "fenetre" is the whole window, as after a theme
+// window. "tic" is what each 33 ms timer tick repaints at most (the two screens with their
+// margins, the status line and the loudness band, with the meters moving); "fenetre" is the whole window, as after a theme
 // change. Software rendering into an image, as JUCE renders on Linux.
 namespace
 {
@@ -18,7 +19,7 @@ namespace
         juce::Image image (juce::Image::ARGB, e->getWidth(), e->getHeight(), true);
         const bool fenetre = etat.range (0) != 0;
         const juce::Rectangle<int> regions[] = { e->zoneDesMesures().expanded (4), e->zoneDesPics().expanded (4),
-                                                 { 22, 432, e->getWidth() - 44, 20 } };
+                                                 { 22, 432, e->getWidth() - 44, 20 }, e->sonie().getBounds() };
         int tic = 0;
 
         for (auto _ : etat)

@@ -1,3 +1,4 @@
+#include "belvane/Sonometre.h"
 #include "ostral/Moteur.h"
 
 #include <benchmark/benchmark.h>
@@ -6,8 +7,9 @@
 #include <cmath>
 #include <vector>
 
-// Realtime factor (seconds of stereo audio per CPU second) of the engine, and of its
-// oversampler on its own beside the framework's, which it replaces.
+// Realtime factor (seconds of stereo audio per CPU second) of the engine, of its oversampler on
+// its own beside the framework's, which it replaces, and of the output's loudness meter beside
+// it (its audio-thread part, and its reader's part).
 namespace
 {
     enum Matiere { calme = 0, forte = 1 };
@@ -108,6 +110,56 @@ namespace
     }
 }
 
+namespace
+{
+    // The loudness meter on the same material and blocks as the engine: `partie` 0 is what the
+    // audio thread adds to each block, 1 what the reader does ten times a second.
+    void sonometre (benchmark::State& etat)
+    {
+        const double taux = (double) etat.range (0);
+        const int bloc = (int) etat.range (1);
+        const auto source = matiere (taux, (Matiere) etat.range (2));
+        const bool lecteur = etat.range (3) == 1;
+        const int n = (int) source[0].size();
+        belvane::Sonometre s;
+        s.preparer (taux);
+
+        // The reader's part: 100 ms written untimed, then one timed step, as its timer does.
+        const int dixieme = (int) (taux / 10.0) / bloc * bloc;
+
+        for (auto _ : etat)
+        {
+            bool arrete = false;
+
+            for (int debut = 0; debut + bloc <= n; debut += bloc)
+            {
+                const float* c[2] = { source[0].data() + debut, source[1].data() + debut };
+
+                if (lecteur && debut % dixieme == 0)
+                {
+                    s.avancer();
+                    etat.PauseTiming();
+                    arrete = true;
+                }
+
+                s.ecrire (c, 2, bloc);
+
+                if (arrete && (debut + bloc) % dixieme == 0)
+                {
+                    etat.ResumeTiming();
+                    arrete = false;
+                }
+            }
+
+            if (arrete)
+                etat.ResumeTiming();
+            benchmark::DoNotOptimize (s.lecture());
+        }
+
+        etat.counters["temps_reel"] = benchmark::Counter ((double) (n / bloc * bloc) / taux, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
 // This machine's speed drifts from one second to the next: with repetitions, interleaved, the
 // fastest run of each is the figure least disturbed by what else the host runs.
 static double plusRapide (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
@@ -117,6 +169,10 @@ BENCHMARK (surechSeul)->ArgNames ({ "taux", "bloc", "forte", "nous" })
     ->ComputeStatistics ("min", plusRapide);
 BENCHMARK (moteur)->ArgNames ({ "taux", "bloc", "forte" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { calme, forte } })->Unit (benchmark::kMillisecond)
+    ->ComputeStatistics ("min", plusRapide);
+
+BENCHMARK (sonometre)->ArgNames ({ "taux", "bloc", "forte", "lecteur" })
+    ->ArgsProduct ({ { 48000 }, { 64, 512 }, { calme, forte }, { 0, 1 } })->Unit (benchmark::kMillisecond)
     ->ComputeStatistics ("min", plusRapide);
 
 BENCHMARK_MAIN();

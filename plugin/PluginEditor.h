@@ -17,6 +17,7 @@ public:
     class Bouton;
     class BoutonAuto;
     class BoutonDelta;
+    class AfficheurSonie;
 
     // The animated state of one bar gauge.
     struct Jauge
@@ -68,6 +69,7 @@ public:
     Bouton& bouton (int i) const noexcept;
     BoutonDelta& delta() const noexcept { return *boutonDelta; }
     BoutonAuto& autoBouton() const noexcept { return *boutonAuto; }
+    AfficheurSonie& sonie() const noexcept { return *afficheurSonie; }
 
 private:
     void timerCallback() override;
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Bouton> boutonEntree, boutonPlafond, boutonCaractere, boutonDouceur;
     std::unique_ptr<BoutonDelta> boutonDelta;
     std::unique_ptr<BoutonAuto> boutonAuto;
+    std::unique_ptr<AfficheurSonie> afficheurSonie;
     juce::String messageAuto;
     juce::LookAndFeel_V4 lafBulles;
     juce::TooltipWindow bulles { this, 500 };

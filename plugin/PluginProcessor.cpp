@@ -85,6 +85,7 @@ void OstralProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     moteurAudio.preparer (sampleRate, std::max (samplesPerBlock, 32), canauxEntree());
     setLatencySamples (moteurAudio.latence.load (std::memory_order_relaxed));
     controleurAuto.formerCapture (sampleRate, getTotalNumInputChannels() >= 2 ? 2 : 1);
+    sonometreSortie.preparer (sampleRate);
 }
 
 void OstralProcessor::releaseResources()
@@ -135,7 +136,7 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // Auto listens to the block before anything touches it.
     controleurAuto.capturer (buffer);
 
-    // Every start of playback restarts the overshoot counts.
+    // Every start of playback restarts the overshoot counts and the integrated loudness.
     bool joue = false;
 
     if (auto* tete = getPlayHead())
@@ -143,7 +144,10 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             joue = position->getIsPlaying();
 
     if (joue && ! enLecture)
+    {
         moteurAudio.remettreCompteurs();
+        sonometreSortie.remettre();
+    }
 
     enLecture = joue;
 
@@ -165,6 +169,8 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         float* morceau[2] = { canaux[0] + debut, u > 1 ? canaux[1] + debut : nullptr };
         moteurAudio.traiterMorceau (morceau, u, taille, reglages);
     }
+
+    sonometreSortie.ecrire (canaux, u, n);
 }
 
 juce::AudioProcessorEditor* OstralProcessor::createEditor()

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "belvane/Sonometre.h"
 #include "belvane/autoreglage/Auto.h"
 #include "belvane/reseau/Membre.h"
 #include "ostral/Moteur.h"
@@ -69,11 +70,28 @@ public:
     belvane::reseau::Membre& membre() noexcept { return membreLiaison; }
     belvane::autoreglage::Auto& autoReglage() noexcept { return controleurAuto; }
 
+    // The loudness of the output, measured from the first preparation on, window open or not;
+    // read ten times a second on the message thread (an offline caller with no message loop
+    // calls its `avancer` itself).
+    belvane::Sonometre& sonometre() noexcept { return sonometreSortie; }
+
 private:
     juce::AudioProcessorValueTreeState arbre;
     ostral::Moteur moteurAudio;
     belvane::reseau::Membre membreLiaison;
     belvane::autoreglage::Auto controleurAuto;
+    belvane::Sonometre sonometreSortie;
+
+    // Reads the meter on the message thread.
+    struct LecteurSonometre final : private juce::Timer
+    {
+        explicit LecteurSonometre (belvane::Sonometre& s) : sonometre (s) { startTimerHz (10); }
+        ~LecteurSonometre() override { stopTimer(); }
+        void timerCallback() override { sonometre.avancer(); }
+        belvane::Sonometre& sonometre;
+    };
+
+    LecteurSonometre lecteurSonometre { sonometreSortie };
 
     static juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();
     int canauxEntree() const noexcept;

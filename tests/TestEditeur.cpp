@@ -5,6 +5,7 @@
 #include "editeur/Bouton.h"
 #include "editeur/BoutonAuto.h"
 #include "editeur/BoutonDelta.h"
+#include "editeur/AfficheurSonie.h"
 #include "ostral/Logo.h"
 
 #include "belvane/texte/Nombres.h"
@@ -212,14 +213,18 @@ TEST (Editeur, Disposition)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (f.e->bouton (i).getBounds(), juce::Rectangle<int> (xs[i], 96, 171, 166));
 
-    // Children: four knobs, Delta, Auto, in that order; the tooltip window, added first, stays
-    // in front of them all.
-    ASSERT_EQ (f.e->getNumChildComponents(), 7);
+    // The loudness band, in the empty space under the Auto line.
+    EXPECT_EQ (f.e->sonie().getBounds(), juce::Rectangle<int> (22, 469, 896, 18));
+
+    // Children: four knobs, Delta, Auto, the loudness band, in that order; the tooltip window,
+    // added first, stays in front of them all.
+    ASSERT_EQ (f.e->getNumChildComponents(), 8);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (f.e->getChildComponent (i), &f.e->bouton (i));
     EXPECT_EQ (f.e->getChildComponent (4), &f.e->delta());
     EXPECT_EQ (f.e->getChildComponent (5), &f.e->autoBouton());
-    EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (f.e->getChildComponent (6)), nullptr);
+    EXPECT_EQ (f.e->getChildComponent (6), &f.e->sonie());
+    EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (f.e->getChildComponent (7)), nullptr);
 }
 
 TEST (Editeur, PixelsDuPanneauEtDesEcrans)
@@ -311,6 +316,59 @@ TEST (Editeur, ClicSurLesPicsRemetLesCompteursAZero)
         f.p.processBlock (bloc, midi);
         EXPECT_EQ (f.p.moteur().depassements.load() == 0 && f.p.moteur().picsFantomes.load() == 0, c.remis) << c.ou.toString();
     }
+}
+
+TEST (Editeur, BandeDeSonie)
+{
+    Fenetre f;
+    TeteDeLecture tete;
+    f.p.setPlayHead (&tete);
+    const auto texte = [&f]
+    {
+        f.p.sonometre().avancer();
+        f.e->sonie().suivre();
+        return OstralEditor::AfficheurSonie::texte (f.p.sonometre().lecture());
+    };
+    const auto jouer = [&f] (double secondes)
+    {
+        juce::AudioBuffer<float> b (2, 512);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < (int) (secondes * 48000.0 / 512.0); ++k)
+        {
+            // 1 kHz at −20 dBFS in both channels: −20 LUFS, under the ceiling, passed unchanged.
+            for (int i = 0; i < 512; ++i)
+                for (int c = 0; c < 2; ++c)
+                    b.setSample (c, i, 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (k * 512 + i) / 48000.0));
+            f.p.processBlock (b, midi);
+            if (k % 8 == 0)
+                f.p.sonometre().avancer();
+        }
+    };
+
+    EXPECT_EQ (texte(), u8 ("Sonie : momentanée \xe2\x80\x94 \xc2\xb7 court terme \xe2\x80\x94 \xc2\xb7 intégrée \xe2\x80\x94 LUFS"
+                            " \xc2\xb7 plage \xe2\x80\x94 LU"));
+
+    jouer (4.0);
+    EXPECT_TRUE (texte().contains (u8 ("momentanée \xe2\x88\x92" "20,0 \xc2\xb7 court terme \xe2\x88\x92" "20,0 \xc2\xb7 intégrée \xe2\x88\x92" "20,0 LUFS")))
+        << texte();
+    EXPECT_TRUE (texte().endsWith ("plage 0,0 LU")) << texte();
+
+    // A click on the band starts the integration again; the momentary value goes on.
+    Souris s (f.e->sonie());
+    s.appuyer ({ 100.0f, 9.0f });
+    s.lacher ({ 100.0f, 9.0f });
+    EXPECT_TRUE (texte().contains (u8 ("momentanée \xe2\x88\x92" "20,0 \xc2\xb7 court terme \xe2\x88\x92" "20,0 \xc2\xb7 intégrée \xe2\x80\x94 LUFS")))
+        << texte();
+
+    // So does the host starting playback after a stop, not a block played on.
+    jouer (1.0);
+    EXPECT_TRUE (texte().contains (u8 ("intégrée \xe2\x88\x92" "20,0 LUFS"))) << texte();
+    tete.enLecture = true;
+    jouer (0.05);
+    EXPECT_TRUE (texte().contains (u8 ("intégrée \xe2\x80\x94 LUFS"))) << texte();
+    jouer (1.0);
+    EXPECT_TRUE (texte().contains (u8 ("intégrée \xe2\x88\x92" "20,0 LUFS"))) << texte();
+    f.p.setPlayHead (nullptr);
 }
 
 TEST (Editeur, AvantToutePreparation)

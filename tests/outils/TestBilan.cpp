@@ -3,6 +3,7 @@
 #include "CreteReference.h"
 
 #include "../SignauxSonie.h"
+#include "belvane/texte/Nombres.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -437,4 +438,29 @@ TEST (Bilan, FichiersIllisiblesParmiLesBons)
     EXPECT_TRUE ((*fichiers)[2]["erreur"].toString().contains ("introuvable"));
     EXPECT_EQ ((int) json["album"]["nombre_fichiers"], 1);
     EXPECT_TRUE (e.sortie.contains ("impossible de lire " + d["texte.wav"].getFullPathName())) << e.sortie;
+}
+
+TEST (Bilan, LeRenduLitCommeLaMesureDeSaSortie)
+{
+    DossierTemporaire d;
+    for (double f : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (f);
+        ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 20.0), f);
+
+        // The window's meter at the end of the render, as its report ends.
+        const auto rendu = executer ({ OSTRAL_RENDU, "--entree", "4", d["mix.wav"].getFullPathName(), d["sortie.wav"].getFullPathName() });
+        ASSERT_EQ (rendu.code, 0) << rendu.sortie;
+        const auto ligne = rendu.sortie.fromFirstOccurrenceOf (juce::CharPointer_UTF8 ("Sonie à la fin"), false, false);
+        const auto valeur = [&ligne] (const char* apres)
+        {
+            const auto texte = ligne.fromFirstOccurrenceOf (juce::CharPointer_UTF8 (apres), false, false).upToFirstOccurrenceOf (" L", false, false);
+            return belvane::texte::lireNombre (texte).value_or (HUGE_VAL);
+        };
+
+        const auto mesure = juce::JSON::parse (executer ({ OSTRAL_RENDU, "--mesure", "--json", d["sortie.wav"].getFullPathName() }).sortie);
+        EXPECT_NEAR (valeur ("intégrée "), (double) mesure["lufs"], 0.1) << rendu.sortie;
+        EXPECT_NEAR (valeur ("court terme max. "), (double) mesure["court_terme_max_lufs"], 0.1) << rendu.sortie;
+        EXPECT_NEAR (valeur ("plage "), (double) mesure["lra_lu"], 0.1) << rendu.sortie;
+    }
 }

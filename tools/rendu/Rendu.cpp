@@ -112,6 +112,8 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     juce::MidiBuffer midi;
     CretePointe creteEntree (canaux), creteSortie (canaux);
     auto& m = processeur->moteur();
+    auto& sonometre = processeur->sonometre();
+    int64_t lectureSonometre = 0;   // where the meter was last read: its ring holds 12 s
 
     for (int64_t debut = 0; debut < n + rapport.latence; debut += tailleBloc)
     {
@@ -140,6 +142,12 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
         rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
         rapport.limitMax = std::max (rapport.limitMax, m.limitDb.exchange (0.0f));
 
+        if (debut + taille - lectureSonometre >= (int64_t) entree.frequence)
+        {
+            sonometre.avancer();
+            lectureSonometre = debut + taille;
+        }
+
         const int retard = (int) std::clamp<int64_t> (rapport.latence - debut, 0, taille);
 
         if (taille > retard)
@@ -152,6 +160,8 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
             progression ((double) (debut + taille) / (double) (n + rapport.latence));
     }
 
+    sonometre.avancer();
+    rapport.sonie = sonometre.lecture();
     rapport.echantillons = n;
     rapport.depassements = m.depassements.load();
     rapport.picsFantomes = m.picsFantomes.load();

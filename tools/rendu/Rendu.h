@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CretePointe.h"
+#include "belvane/Sonometre.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Reglages.h"
 
@@ -28,6 +29,7 @@ struct Rapport
     float limitMax = 0.0f;      // largest limiter reduction, dB
     int depassements = 0;       // ceiling overshoot events
     int picsFantomes = 0;       // of those, between samples only
+    belvane::Sonometre::Lecture sonie {};   // the window's loudness meter at the end
 };
 
 // The input of a streaming render: its shape, and a reader that fills channels 0 … canaux − 1

@@ -234,6 +234,11 @@ namespace
         std::cout << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
     }
 
+    juce::String sonie (float v)
+    {
+        return std::isnan (v) ? u8 ("\xe2\x80\x94") : nombre (v, 1);
+    }
+
     // What the render did, for the user.
     void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, double secondes,
                           const ostral::Reglages& reglages, const juce::File& destination, int bits)
@@ -251,7 +256,10 @@ namespace
                   << u8 ("  Dépassements du plafond : ") << r.depassements << point
                   << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
+                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n"
+                  << u8 ("  Sonie à la fin, comme la fenêtre l'affiche : intégrée ") << sonie (r.sonie.integree) << " LUFS" << point
+                  << "court terme max. " << sonie (r.sonie.courtTermeMax) << " LUFS" << point
+                  << "plage " << sonie (r.sonie.plage) << " LU\n";
     }
 
     // What the command line asks for.
