@@ -73,10 +73,17 @@ void Sonometre::ecrire (const float* const* canaux, int nombreCanaux, int n) noe
 
         if (--reste == 0)
         {
-            // A full ring drops the block: the audio thread never waits for the reader.
+            // A full ring drops the block: the audio thread never waits for the reader. So does
+            // a sample from a host that is not a number, which also restarts the filters.
             const uint32_t w = ecrits.load (std::memory_order_relaxed);
 
-            if (w - lus.load (std::memory_order_acquire) < (uint32_t) capaciteAnneau)
+            if (! std::isfinite (somme))
+            {
+                for (auto& canal : e)
+                    for (auto& f : canal)
+                        f.x1 = f.x2 = f.y1 = f.y2 = 0.0;
+            }
+            else if (w - lus.load (std::memory_order_acquire) < (uint32_t) capaciteAnneau)
             {
                 anneau[w % capaciteAnneau] = { somme / (double) longueurBloc, preparations.load (std::memory_order_relaxed) };
                 ecrits.store (w + 1, std::memory_order_release);
@@ -111,7 +118,7 @@ void Sonometre::Histogramme::ajouter (double carreMoyen)
 {
     const double l = Analyseur::lufs (carreMoyen);
 
-    if (! (l > bas))
+    if (! (l > bas) || ! std::isfinite (l))
         return;
 
     const int i = std::min (cases - 1, (int) ((l - bas) / pas));

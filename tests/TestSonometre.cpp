@@ -162,3 +162,22 @@ TEST (Sonometre, RemiseSilenceEtAvantPreparation)
     s.avancer();
     EXPECT_TRUE (rien (s.lecture().momentanee) && rien (s.lecture().integree));
 }
+
+TEST (Sonometre, UnEchantillonQuiNEstPasUnNombre)
+{
+    // A host's NaN or infinity is lost in its block, and the meter reads on after it.
+    belvane::Sonometre s;
+    s.preparer (48000.0);
+    const auto son = sonie::sinusParMorceaux (48000.0, 1, { { 5.0, -20.0 } });
+
+    for (float mauvais : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        juce::AudioBuffer<float> b (son);
+        b.setSample (0, 1000, mauvais);
+        const float* canaux[1] = { b.getReadPointer (0) };
+        s.ecrire (canaux, 1, b.getNumSamples());
+        s.avancer();
+        EXPECT_NEAR (s.lecture().momentanee, -23.0, 0.1);
+        EXPECT_NEAR (s.lecture().courtTerme, -23.0, 0.1);
+    }
+}
