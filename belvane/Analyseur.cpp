@@ -12,17 +12,6 @@ namespace belvane
 
 namespace
 {
-    // One biquad step, direct form I, in double.
-    inline double filtrer (Analyseur::Biquad& f, double x)
-    {
-        const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-        f.x2 = f.x1;
-        f.x1 = x;
-        f.y2 = f.y1;
-        f.y1 = y;
-        return y;
-    }
-
     double sonie (double carreMoyen) { return 10.0 * std::log10 (std::max (carreMoyen, 1.0e-20)) - 0.691; }
 }
 
@@ -213,8 +202,8 @@ int Analyseur::ponderer (int c, const float* entree, int n)
     for (int i = 0; i < n; ++i)
     {
         // Stage 1 keeps its own output in double; stage 2 sees it rounded to float.
-        const float x1 = (float) filtrer (etage1, (double) x[i]);
-        anneau[position] = (float) filtrer (etage2, (double) x1);
+        const float x1 = (float) etage1.filtrer ((double) x[i]);
+        anneau[position] = (float) etage2.filtrer ((double) x1);
         position = position + 1 == R ? 0 : position + 1;
     }
 

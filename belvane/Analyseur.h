@@ -54,6 +54,17 @@ public:
     {
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        // One step, direct form I, in double.
+        double filtrer (double x) noexcept
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
     };
 
     // The two stages of K-weighting at this rate: ITU-R BS.1770's coefficients at 48 kHz, the

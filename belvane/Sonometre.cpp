@@ -53,21 +53,11 @@ void Sonometre::ecrire (const float* const* canaux, int nombreCanaux, int n) noe
     double somme = ponderation.somme;
     int64_t reste = ponderation.reste;
 
-    const auto filtrer = [] (Analyseur::Biquad& f, double x)
-    {
-        const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-        f.x2 = f.x1;
-        f.x1 = x;
-        f.y2 = f.y1;
-        f.y1 = y;
-        return y;
-    };
-
     for (int i = 0; i < n; ++i)
     {
         for (int k = 0; k < c; ++k)
         {
-            const double y = filtrer (e[k][1], filtrer (e[k][0], (double) canaux[k][i]));
+            const double y = e[k][1].filtrer (e[k][0].filtrer ((double) canaux[k][i]));
             somme += y * y;
         }
 

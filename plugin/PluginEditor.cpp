@@ -278,31 +278,7 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient (pal.panneauHaut, 0.0f, p.getY(), pal.panneauBas, 0.0f, bas, false));
     g.fillRoundedRectangle (p, 5.0f);
 
-    // Grain (the same at every paint: fixed seed) and sheen.
-    {
-        const juce::Graphics::ScopedSaveState etat (g);
-        g.reduceClipRegion (zonePanneau);
-        juce::Random hasard (7);
-
-        // The generator advances on every row; only the rows being repainted are filled.
-        const auto visible = g.getClipBounds();
-
-        for (float y = p.getY() + 1.0f; y < bas; y += 1.0f)
-        {
-            const float r = hasard.nextFloat();
-            const int ligne = (int) y;
-
-            if (p.getWidth() > 0.0f && ligne >= visible.getY() && ligne < visible.getBottom())
-            {
-                g.setColour ((r > 0.5f ? juce::Colours::white : juce::Colours::black).withAlpha (std::abs (r - 0.5f) * 0.035f + 0.015f));
-                g.fillRect (juce::Rectangle<float> (p.getX(), (float) ligne, p.getWidth(), 1.0f));
-            }
-        }
-
-        g.setGradientFill (juce::ColourGradient (teinte::lustre, p.getX() + 0.3f * p.getWidth(), p.getY(),
-                                                 teinte::lustreFin, p.getX() + 0.65f * p.getWidth(), p.getY() + 0.6f * p.getHeight(), false));
-        g.fillRect (p);
-    }
+    peindreGrain (g);
 
     // Edge lines.
     if (droite - 4.0f > p.getX() + 4.0f)
@@ -312,6 +288,46 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
         g.setColour (teinte::areteOmbre);
         g.fillRect (juce::Rectangle<float> (p.getX() + 4.0f, (float) (int) bas - 1.0f, p.getWidth() - 8.0f, 1.0f));
     }
+
+    peindreRails (g);
+    peindreImpression (g);
+}
+
+// Grain (the same at every paint: fixed seed) and sheen.
+void OstralEditor::peindreGrain (juce::Graphics& g) const
+{
+    const auto p = zonePanneau.toFloat();
+    const float bas = p.getBottom();
+
+    const juce::Graphics::ScopedSaveState etat (g);
+    g.reduceClipRegion (zonePanneau);
+    juce::Random hasard (7);
+
+    // The generator advances on every row; only the rows being repainted are filled.
+    const auto visible = g.getClipBounds();
+
+    for (float y = p.getY() + 1.0f; y < bas; y += 1.0f)
+    {
+        const float r = hasard.nextFloat();
+        const int ligne = (int) y;
+
+        if (p.getWidth() > 0.0f && ligne >= visible.getY() && ligne < visible.getBottom())
+        {
+            g.setColour ((r > 0.5f ? juce::Colours::white : juce::Colours::black).withAlpha (std::abs (r - 0.5f) * 0.035f + 0.015f));
+            g.fillRect (juce::Rectangle<float> (p.getX(), (float) ligne, p.getWidth(), 1.0f));
+        }
+    }
+
+    g.setGradientFill (juce::ColourGradient (teinte::lustre, p.getX() + 0.3f * p.getWidth(), p.getY(),
+                                             teinte::lustreFin, p.getX() + 0.65f * p.getWidth(), p.getY() + 0.6f * p.getHeight(), false));
+    g.fillRect (p);
+}
+
+void OstralEditor::peindreRails (juce::Graphics& g) const
+{
+    const auto& pal = *paletteActuelle;
+    const auto p = zonePanneau.toFloat();
+    const float bas = p.getBottom(), droite = p.getRight();
 
     // Side rails with their screws.
     for (const auto& [rx, ix] : { std::pair { p.getX(), p.getX() + 30.0f }, std::pair { droite - 30.0f, droite - 30.0f } })
@@ -326,6 +342,12 @@ void OstralEditor::peindrePanneau (juce::Graphics& g) const
         peindreVis (g, rx + 15.0f, p.getY() + 34.0f);
         peindreVis (g, rx + 15.0f, bas - 34.0f);
     }
+}
+
+void OstralEditor::peindreImpression (juce::Graphics& g) const
+{
+    const auto& pal = *paletteActuelle;
+    const auto p = zonePanneau.toFloat();
 
     // Printing.
     g.setColour (pal.encre);

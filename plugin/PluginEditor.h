@@ -75,6 +75,9 @@ private:
     void timerCallback() override;
     void pasDAnimation();
     void peindrePanneau (juce::Graphics&) const;
+    void peindreGrain (juce::Graphics&) const;
+    void peindreRails (juce::Graphics&) const;
+    void peindreImpression (juce::Graphics&) const;
     void peindreVis (juce::Graphics&, float cx, float cy) const;
     void dessinerMesures (juce::Graphics&, juce::Rectangle<float> m) const;
     void dessinerJauge (juce::Graphics&, juce::Rectangle<float> z, float x, const Jauge&, bool reduction,

@@ -48,6 +48,77 @@ namespace
     }
 }
 
+namespace
+{
+    // `suivre`: one line per arrival, change of settings or of track name.
+    void afficherEvenement (const Serveur::Evenement& e)
+    {
+        const auto type = e.message.getProperty ("type", {}).toString();
+        const auto court = e.id.substring (0, 8);
+
+        if (type == "bonjour")
+            std::cout << court << u8 (" arrive : ") << e.message["logiciel"].toString() << u8 (" \xc2\xb7 piste \xc2\xab ")
+                      << e.message["piste"].toString() << u8 (" \xc2\xbb \xc2\xb7 ") << reglagesEnTexte (e.message["parametres"]) << "\n";
+        else if (type == "parametres")
+            std::cout << court << " : " << reglagesEnTexte (e.message["parametres"]) << "\n";
+        else if (type == "piste")
+            std::cout << court << u8 (" : piste \xc2\xab ") << e.message["piste"].toString() << u8 (" \xc2\xbb\n");
+        std::cout << std::flush;
+    }
+
+    // `liste`: the instances search every 2 s, so wait for a full round.
+    int lister (Serveur& serveur, double duree)
+    {
+        attendre (duree > 0 ? duree : 3.0);
+        const auto liste = serveur.instances();
+        std::cout << liste.size() << (liste.size() > 1 ? u8 (" instances connectées\n") : u8 (" instance connectée\n"));
+        for (const auto& i : liste)
+            afficher (i);
+        return 0;
+    }
+
+    // `regler`: wait for the instance, set, then show what it reports.
+    int regler (Serveur& serveur, const juce::String& prefixe, const juce::String& parametre, double valeur, bool normalise,
+                double duree)
+    {
+        const auto fin = juce::Time::getMillisecondCounterHiRes() + 1000.0 * (duree > 0 ? duree : 5.0);
+
+        while (! interrompu && juce::Time::getMillisecondCounterHiRes() < fin)
+        {
+            int trouvees = 0;
+            for (const auto& i : serveur.instances())
+                trouvees += i.id.startsWith (prefixe) ? 1 : 0;
+
+            if (trouvees > 1)
+            {
+                std::cerr << u8 ("ostral-compagnon : plusieurs instances commencent par ") << prefixe << "\n";
+                return 1;
+            }
+
+            if (trouvees == 1)
+            {
+                const auto avant = serveur.nombreRecus();
+                serveur.regler (prefixe, parametre, valeur, ! normalise);
+
+                // The instance answers with its new parameters at its next turn, if anything changed.
+                attendre (0.8);
+                for (const auto& i : serveur.instances())
+                    if (i.id.startsWith (prefixe))
+                    {
+                        std::cout << (serveur.nombreRecus() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
+                        afficher (i);
+                    }
+                return 0;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        std::cerr << u8 ("ostral-compagnon : aucune instance ne commence par ") << prefixe << "\n";
+        return 1;
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -78,20 +149,7 @@ int main (int argc, char** argv)
     Serveur serveur;
 
     if (commande == "suivre")
-        serveur.surEvenement = [] (const Serveur::Evenement& e)
-        {
-            const auto type = e.message.getProperty ("type", {}).toString();
-            const auto court = e.id.substring (0, 8);
-
-            if (type == "bonjour")
-                std::cout << court << u8 (" arrive : ") << e.message["logiciel"].toString() << u8 (" \xc2\xb7 piste \xc2\xab ")
-                          << e.message["piste"].toString() << u8 (" \xc2\xbb \xc2\xb7 ") << reglagesEnTexte (e.message["parametres"]) << "\n";
-            else if (type == "parametres")
-                std::cout << court << " : " << reglagesEnTexte (e.message["parametres"]) << "\n";
-            else if (type == "piste")
-                std::cout << court << u8 (" : piste \xc2\xab ") << e.message["piste"].toString() << u8 (" \xc2\xbb\n");
-            std::cout << std::flush;
-        };
+        serveur.surEvenement = afficherEvenement;
 
     if (! serveur.ecouter())
     {
@@ -101,15 +159,7 @@ int main (int argc, char** argv)
     }
 
     if (commande == "liste")
-    {
-        // The instances search every 2 s: wait for a full round.
-        attendre (duree > 0 ? duree : 3.0);
-        const auto liste = serveur.instances();
-        std::cout << liste.size() << (liste.size() > 1 ? u8 (" instances connectées\n") : u8 (" instance connectée\n"));
-        for (const auto& i : liste)
-            afficher (i);
-        return 0;
-    }
+        return lister (serveur, duree);
 
     if (commande == "suivre")
     {
@@ -118,42 +168,5 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    // regler: wait for the instance, set, then show what it reports.
-    const auto prefixe = args[1], parametre = args[2];
-    const double valeur = args[3].replaceCharacter (',', '.').getDoubleValue();
-    const auto fin = juce::Time::getMillisecondCounterHiRes() + 1000.0 * (duree > 0 ? duree : 5.0);
-
-    while (! interrompu && juce::Time::getMillisecondCounterHiRes() < fin)
-    {
-        int trouvees = 0;
-        for (const auto& i : serveur.instances())
-            trouvees += i.id.startsWith (prefixe) ? 1 : 0;
-
-        if (trouvees > 1)
-        {
-            std::cerr << u8 ("ostral-compagnon : plusieurs instances commencent par ") << prefixe << "\n";
-            return 1;
-        }
-
-        if (trouvees == 1)
-        {
-            const auto avant = serveur.nombreRecus();
-            serveur.regler (prefixe, parametre, valeur, ! normalise);
-
-            // The instance answers with its new parameters at its next turn, if anything changed.
-            attendre (0.8);
-            for (const auto& i : serveur.instances())
-                if (i.id.startsWith (prefixe))
-                {
-                    std::cout << (serveur.nombreRecus() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
-                    afficher (i);
-                }
-            return 0;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-
-    std::cerr << u8 ("ostral-compagnon : aucune instance ne commence par ") << prefixe << "\n";
-    return 1;
+    return regler (serveur, args[1], args[2], args[3].replaceCharacter (',', '.').getDoubleValue(), normalise, duree);
 }
