@@ -1,8 +1,11 @@
 #include "Sonometre.h"
 
+#include "Vecteurs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace belvane
 {
@@ -10,29 +13,54 @@ namespace belvane
 namespace
 {
     constexpr float rien = std::numeric_limits<float>::quiet_NaN();
+
+    // Two seconds of frames, a power of two so that positions wrap with a mask; at most 2^20
+    // (over a second even at 768 kHz) so that a freak rate does not take the memory.
+    uint64_t tramesDeLAnneau (double frequence)
+    {
+        uint64_t n = 1024;
+        while (n < (uint64_t) (2.0 * frequence) && n < (uint64_t (1) << 20))
+            n *= 2;
+        return n;
+    }
 }
 
 Sonometre::Sonometre()
     : momentanee (rien), courtTerme (rien), integree (rien), plage (rien), courtTermeMax (rien)
 {
-    integration.vider();
-    plageCourte.vider();
+    for (auto* h : { &integration, &plageCourte })
+    {
+        h->energies.resize ((size_t) Histogramme::cases);
+        h->nombres.resize ((size_t) Histogramme::cases);
+    }
+    recommencer();
 }
 
 void Sonometre::preparer (double frequence)
 {
+    // The timer may be in a reading step: it is short, and a preparation may wait.
+    while (occupe.exchange (true, std::memory_order_acquire))
+        std::this_thread::yield();
+
     const double f = frequence > 0.0 ? frequence : 48000.0;
-
-    for (auto& canal : ponderation.etages)
-        Analyseur::ponderationK (f, canal[0], canal[1]);
-
+    Analyseur::ponderationK (f, ponderation.etages[0], ponderation.etages[1]);
+    std::fill (&ponderation.etat[0][0], &ponderation.etat[0][0] + 12, 0.0);
     longueurBloc = std::max<int64_t> (1, std::llround (f / 10.0));
     ponderation.somme = 0.0;
     ponderation.reste = longueurBloc;
-    preparations.fetch_add (1, std::memory_order_release);
+
+    const uint64_t trames = tramesDeLAnneau (f);
+    anneau.assign ((size_t) (2 * trames), 0.0f);
+    masque = trames - 1;
+    ecrits.store (0, std::memory_order_relaxed);
+    lus.store (0, std::memory_order_relaxed);
+
+    recommencer();
+    remisesFaites = remisesDemandees.load (std::memory_order_acquire);   // nothing left to forget
+    occupe.store (false, std::memory_order_release);
 }
 
-void Sonometre::recommencer()
+void Sonometre::recommencer() noexcept
 {
     derniers.fill (0.0);
     blocs = blocsDepuisRemise = 0;
@@ -43,65 +71,115 @@ void Sonometre::recommencer()
     nouveaux = false;
 }
 
-void Sonometre::ecrire (const float* const* canaux, int nombreCanaux, int n) noexcept
+void Sonometre::ecrire (const float* const* canaux, int nombreCanaux, int n, bool horsTempsReel) noexcept
 {
-    const int c = std::clamp (nombreCanaux, 1, 2);
+    const uint64_t taille = masque + 1, w = ecrits.load (std::memory_order_relaxed);
 
-    // The state in locals: through memory, every sample would wait for the last one's store.
-    Analyseur::Biquad e[2][2] = { { ponderation.etages[0][0], ponderation.etages[0][1] },
-                                  { ponderation.etages[1][0], ponderation.etages[1][1] } };
-    double somme = ponderation.somme;
+    // A full ring drops the block: the audio thread never waits for the reader.
+    if (anneau.empty() || n <= 0 || w - lus.load (std::memory_order_acquire) + (uint64_t) n > taille)
+        return;
+
+    const float* gauche = canaux[0];
+    const float* droite = nombreCanaux > 1 ? canaux[1] : nullptr;
+
+    for (int fait = 0; fait < n;)
+    {
+        const uint64_t debut = (w + (uint64_t) fait) & masque;
+        const int m = (int) std::min<uint64_t> ((uint64_t) (n - fait), taille - debut);
+        float* t = anneau.data() + 2 * debut;
+
+        if (droite != nullptr)
+            for (int i = 0; i < m; ++i)
+            {
+                t[2 * i] = gauche[fait + i];
+                t[2 * i + 1] = droite[fait + i];
+            }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                t[2 * i] = gauche[fait + i];
+                t[2 * i + 1] = 0.0f;
+            }
+
+        fait += m;
+    }
+
+    ecrits.store (w + (uint64_t) n, std::memory_order_release);
+
+    if (horsTempsReel && w + (uint64_t) n - lus.load (std::memory_order_relaxed) > taille / 2)
+        avancer();
+}
+
+void Sonometre::ponderer (const float* trames, int64_t n) noexcept
+{
+    using namespace vecteurs;
+    const auto& [e1, e2] = ponderation.etages;
+    const v2d b0 = { e1.b0, e1.b0 }, b1 = { e1.b1, e1.b1 }, b2 = { e1.b2, e1.b2 }, a1 = { e1.a1, e1.a1 },
+              a2 = { e1.a2, e1.a2 }, c0 = { e2.b0, e2.b0 }, c1 = { e2.b1, e2.b1 }, c2 = { e2.b2, e2.b2 },
+              d1 = { e2.a1, e2.a1 }, d2 = { e2.a2, e2.a2 };
+
+    // Both channels in the lanes of one vector, the state in locals: through memory, every frame
+    // would wait for the last one's stores. The second stage's input history is the first's
+    // output history.
+    auto& etat = ponderation.etat;
+    v2d x1 = charger<v2d> (etat[0]), x2 = charger<v2d> (etat[1]);   // input
+    v2d y1 = charger<v2d> (etat[2]), y2 = charger<v2d> (etat[3]);   // high shelf
+    v2d z1 = charger<v2d> (etat[4]), z2 = charger<v2d> (etat[5]);   // high-pass
+    v2d somme = { ponderation.somme, 0.0 };
     int64_t reste = ponderation.reste;
 
-    for (int i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n;)
     {
-        for (int k = 0; k < c; ++k)
+        const int64_t m = std::min (n - i, reste);
+
+        // Each recursion's last step alone on the path from one frame to the next.
+        for (const int64_t fin = i + m; i < fin; ++i)
         {
-            const double y = e[k][1].filtrer (e[k][0].filtrer ((double) canaux[k][i]));
-            somme += y * y;
+            const v2d x = { (double) trames[2 * i], (double) trames[2 * i + 1] };
+            const v2d y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            const v2d z = (c0 * y + c1 * y1 + c2 * y2 - d2 * z2) - d1 * z1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            z2 = z1;
+            z1 = z;
+            somme += z * z;
         }
 
-        if (--reste == 0)
-        {
-            // A full ring drops the block: the audio thread never waits for the reader. So does
-            // a sample from a host that is not a number, which also restarts the filters.
-            const uint32_t w = ecrits.load (std::memory_order_relaxed);
+        if ((reste -= m) > 0)
+            break;
 
-            if (! std::isfinite (somme))
-            {
-                for (auto& canal : e)
-                    for (auto& f : canal)
-                        f.x1 = f.x2 = f.y1 = f.y2 = 0.0;
-            }
-            else if (w - lus.load (std::memory_order_acquire) < (uint32_t) capaciteAnneau)
-            {
-                anneau[w % capaciteAnneau] = { somme / (double) longueurBloc, preparations.load (std::memory_order_relaxed) };
-                ecrits.store (w + 1, std::memory_order_release);
-            }
+        // A sample from a host that is not a number costs its block and restarts the filters.
+        if (const double s = somme[0] + somme[1]; std::isfinite (s))
+            prendre (s / (double) longueurBloc);
+        else
+            x1 = x2 = y1 = y2 = z1 = z2 = v2d {};
 
-            somme = 0.0;
-            reste = longueurBloc;
-        }
+        somme = v2d {};
+        reste = longueurBloc;
     }
 
     // Denormals would slow the filters down in silence.
-    for (auto& canal : e)
-        for (auto& f : canal)
-            for (double* v : { &f.x1, &f.x2, &f.y1, &f.y2 })
-                if (std::abs (*v) < 1.0e-30)
-                    *v = 0.0;
+    int k = 0;
+    for (v2d v : { x1, x2, y1, y2, z1, z2 })
+    {
+        for (int l = 0; l < 2; ++l)
+            if (std::abs (v[l]) < 1.0e-30)
+                v[l] = 0.0;
+        ranger (etat[k++], v);
+    }
 
-    for (int k = 0; k < 2; ++k)
-        for (int s = 0; s < 2; ++s)
-            ponderation.etages[k][s] = e[k][s];
-    ponderation.somme = somme;
+    ponderation.somme = somme[0] + somme[1];
     ponderation.reste = reste;
 }
 
 void Sonometre::Histogramme::vider()
 {
-    energies.assign ((size_t) cases, 0.0);
-    nombres.assign ((size_t) cases, 0);
+    std::fill (energies.begin(), energies.end(), 0.0);
+    std::fill (nombres.begin(), nombres.end(), 0);
+    energie = 0.0;
+    nombre = 0;
 }
 
 void Sonometre::Histogramme::ajouter (double carreMoyen)
@@ -114,38 +192,33 @@ void Sonometre::Histogramme::ajouter (double carreMoyen)
     const int i = std::min (cases - 1, (int) ((l - bas) / pas));
     energies[(size_t) i] += carreMoyen;
     ++nombres[(size_t) i];
+    energie += carreMoyen;
+    ++nombre;
 }
 
-double Sonometre::Histogramme::moyenneAuDessus (double porteRelative, int* premiereCase) const
+double Sonometre::Histogramme::moyenneAuDessus (double porteRelative, int* premiereCase, int64_t* auDessus) const
 {
-    double somme = 0.0;
-    int64_t nombre = 0;
-
-    for (int i = 0; i < cases; ++i)
-    {
-        somme += energies[(size_t) i];
-        nombre += nombres[(size_t) i];
-    }
-
     if (nombre == 0)
         return std::numeric_limits<double>::quiet_NaN();
 
     // The bins whose values lie above the gate: the bin holding it is cut at its lower edge.
-    const double porte = Analyseur::lufs (somme / (double) nombre) + porteRelative;
+    const double porte = Analyseur::lufs (energie / (double) nombre) + porteRelative;
     const int debut = std::clamp ((int) std::ceil ((porte - bas) / pas), 0, cases);
-    somme = 0.0;
-    nombre = 0;
+    double somme = 0.0;
+    int64_t n = 0;
 
     for (int i = debut; i < cases; ++i)
     {
         somme += energies[(size_t) i];
-        nombre += nombres[(size_t) i];
+        n += nombres[(size_t) i];
     }
 
     if (premiereCase != nullptr)
         *premiereCase = debut;
+    if (auDessus != nullptr)
+        *auDessus = n;
 
-    return nombre > 0 ? somme / (double) nombre : std::numeric_limits<double>::quiet_NaN();
+    return n > 0 ? somme / (double) n : std::numeric_limits<double>::quiet_NaN();
 }
 
 double Sonometre::moyenneDesDerniers (int nombre) const noexcept
@@ -158,7 +231,7 @@ double Sonometre::moyenneDesDerniers (int nombre) const noexcept
     return somme / nombre;
 }
 
-void Sonometre::prendre (double carreMoyen)
+void Sonometre::prendre (double carreMoyen) noexcept
 {
     derniers[(size_t) (blocs % (int64_t) derniers.size())] = carreMoyen;
     ++blocs;
@@ -191,15 +264,10 @@ void Sonometre::prendre (double carreMoyen)
     }
 }
 
-void Sonometre::avancer()
+void Sonometre::avancer() noexcept
 {
-    const uint32_t preparation = preparations.load (std::memory_order_acquire);
-
-    if (preparation != preparationLue)
-    {
-        preparationLue = preparation;
-        recommencer();
-    }
+    if (occupe.exchange (true, std::memory_order_acquire))
+        return;
 
     if (const auto demandees = remisesDemandees.load (std::memory_order_acquire); demandees != remisesFaites)
     {
@@ -211,37 +279,35 @@ void Sonometre::avancer()
         nouveaux = true;
     }
 
-    const uint32_t w = ecrits.load (std::memory_order_acquire);
-    uint32_t r = lus.load (std::memory_order_relaxed);
+    const uint64_t w = ecrits.load (std::memory_order_acquire);
 
-    for (; r != w; ++r)
-        if (const auto& b = anneau[r % capaciteAnneau]; b.preparation == preparation)
-            prendre (b.carreMoyen);
-
-    lus.store (r, std::memory_order_release);
+    for (uint64_t r = lus.load (std::memory_order_relaxed); r != w;)
+    {
+        const uint64_t debut = r & masque, m = std::min (w - r, masque + 1 - debut);
+        ponderer (anneau.data() + 2 * debut, (int64_t) m);
+        lus.store (r += m, std::memory_order_release);
+    }
 
     if (nouveaux)
         publier();
     nouveaux = false;
+    occupe.store (false, std::memory_order_release);
 }
 
-void Sonometre::publier()
+void Sonometre::publier() noexcept
 {
     const double i = integration.moyenneAuDessus (-10.0);
     integree.store (std::isnan (i) ? rien : (float) Analyseur::lufs (i));
 
     // The range: the 10th and 95th percentiles of the short-term values above its gate.
     int debut = 0;
+    int64_t total = 0;
 
-    if (std::isnan (plageCourte.moyenneAuDessus (-20.0, &debut)))
+    if (std::isnan (plageCourte.moyenneAuDessus (-20.0, &debut, &total)))
     {
         plage.store (rien);
         return;
     }
-
-    int64_t total = 0;
-    for (int k = debut; k < Histogramme::cases; ++k)
-        total += plageCourte.nombres[(size_t) k];
 
     const auto centile = [&] (double p)
     {

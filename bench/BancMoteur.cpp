@@ -112,8 +112,9 @@ namespace
 
 namespace
 {
-    // The loudness meter on the same material and blocks as the engine: `partie` 0 is what the
-    // audio thread adds to each block, 1 what the reader does ten times a second.
+    // The loudness meter on the same material and blocks as the engine: `lecteur` 0 times what
+    // the audio thread adds to each block, 1 what the reader does ten times a second (the other
+    // part runs untimed, so that the ring is drained as the timer drains it).
     void sonometre (benchmark::State& etat)
     {
         const double taux = (double) etat.range (0);
@@ -123,36 +124,36 @@ namespace
         const int n = (int) source[0].size();
         belvane::Sonometre s;
         s.preparer (taux);
-
-        // The reader's part: 100 ms written untimed, then one timed step, as its timer does.
         const int dixieme = (int) (taux / 10.0) / bloc * bloc;
 
+        const auto ecrireUnDixieme = [&] (int debut)
+        {
+            for (int k = debut; k < debut + dixieme && k + bloc <= n; k += bloc)
+            {
+                const float* c[2] = { source[0].data() + k, source[1].data() + k };
+                s.ecrire (c, 2, bloc);
+            }
+        };
+
+        // One timing pause per 100 ms: a pause per block would cost more than a block.
         for (auto _ : etat)
         {
-            bool arrete = false;
-
-            for (int debut = 0; debut + bloc <= n; debut += bloc)
+            for (int debut = 0; debut + bloc <= n; debut += dixieme)
             {
-                const float* c[2] = { source[0].data() + debut, source[1].data() + debut };
-
-                if (lecteur && debut % dixieme == 0)
+                if (lecteur)
                 {
                     s.avancer();
                     etat.PauseTiming();
-                    arrete = true;
+                    ecrireUnDixieme (debut);
                 }
-
-                s.ecrire (c, 2, bloc);
-
-                if (arrete && (debut + bloc) % dixieme == 0)
+                else
                 {
-                    etat.ResumeTiming();
-                    arrete = false;
+                    ecrireUnDixieme (debut);
+                    etat.PauseTiming();
+                    s.avancer();
                 }
-            }
-
-            if (arrete)
                 etat.ResumeTiming();
+            }
             benchmark::DoNotOptimize (s.lecture());
         }
 

@@ -170,7 +170,7 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         moteurAudio.traiterMorceau (morceau, u, taille, reglages);
     }
 
-    sonometreSortie.ecrire (canaux, u, n);
+    sonometreSortie.ecrire (canaux, u, n, isNonRealtime());
 }
 
 juce::AudioProcessorEditor* OstralProcessor::createEditor()

@@ -174,10 +174,48 @@ TEST (Sonometre, UnEchantillonQuiNEstPasUnNombre)
     {
         juce::AudioBuffer<float> b (son);
         b.setSample (0, 1000, mauvais);
-        const float* canaux[1] = { b.getReadPointer (0) };
-        s.ecrire (canaux, 1, b.getNumSamples());
-        s.avancer();
+
+        for (int debut = 0; debut < b.getNumSamples(); debut += 4800)
+        {
+            const float* canaux[1] = { b.getReadPointer (0, debut) };
+            s.ecrire (canaux, 1, std::min (4800, b.getNumSamples() - debut));
+            s.avancer();
+        }
+
         EXPECT_NEAR (s.lecture().momentanee, -23.0, 0.1);
         EXPECT_NEAR (s.lecture().courtTerme, -23.0, 0.1);
+    }
+}
+
+TEST (Sonometre, LecteurEnRetard)
+{
+    // Ten seconds in host blocks and no reader step until the end: in real time the ring keeps
+    // what it can hold and drops the rest rather than wait; offline, the audio thread reads it
+    // itself and nothing is lost.
+    const auto audio = sonie::sinusParMorceaux (48000.0, 2, { { 2.0, -30.0 }, { 8.0, -14.0 } }, 440.0);
+    const auto r = libebur128 (audio, 48000.0);
+
+    for (bool horsTempsReel : { false, true })
+    {
+        SCOPED_TRACE (horsTempsReel ? "hors temps réel" : "temps réel");
+        belvane::Sonometre s;
+        s.preparer (48000.0);
+
+        for (int debut = 0; debut < audio.getNumSamples(); debut += 512)
+        {
+            const float* canaux[2] = { audio.getReadPointer (0, debut), audio.getReadPointer (1, debut) };
+            s.ecrire (canaux, 2, std::min (512, audio.getNumSamples() - debut), horsTempsReel);
+        }
+
+        s.avancer();
+
+        if (horsTempsReel)
+            EXPECT_NEAR (s.lecture().integree, r.integree, 0.1);
+        else
+            EXPECT_LT (s.lecture().integree, r.integree - 5.0);   // mostly the quiet start
+
+        // Either way the last window read is whole and in the steady loud part: a drop never
+        // tears a block.
+        EXPECT_NEAR (s.lecture().momentanee, r.momentanees.back(), 0.1);
     }
 }

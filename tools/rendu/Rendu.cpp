@@ -64,6 +64,7 @@ std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int cana
     processeur->setChannelLayoutOfBus (true, 0, disposition);
     processeur->setChannelLayoutOfBus (false, 0, disposition);
     processeur->poserReglages (reglages);
+    processeur->setNonRealtime (true);
     processeur->setRateAndBufferSizeDetails (frequence, tailleBloc);
     processeur->prepareToPlay (frequence, tailleBloc);
     return processeur;
@@ -113,7 +114,6 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     CretePointe creteEntree (canaux), creteSortie (canaux);
     auto& m = processeur->moteur();
     auto& sonometre = processeur->sonometre();
-    int64_t lectureSonometre = 0;   // where the meter was last read: its ring holds 12 s
 
     for (int64_t debut = 0; debut < n + rapport.latence; debut += tailleBloc)
     {
@@ -142,12 +142,6 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
         rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
         rapport.limitMax = std::max (rapport.limitMax, m.limitDb.exchange (0.0f));
 
-        if (debut + taille - lectureSonometre >= (int64_t) entree.frequence)
-        {
-            sonometre.avancer();
-            lectureSonometre = debut + taille;
-        }
-
         const int retard = (int) std::clamp<int64_t> (rapport.latence - debut, 0, taille);
 
         if (taille > retard)
@@ -160,6 +154,7 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
             progression ((double) (debut + taille) / (double) (n + rapport.latence));
     }
 
+    // Offline, the processor reads its meter as it goes; the last frames are still to weigh.
     sonometre.avancer();
     rapport.sonie = sonometre.lecture();
     rapport.echantillons = n;
