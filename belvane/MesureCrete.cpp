@@ -1,6 +1,7 @@
 #include "MesureCrete.h"
 
 #include "Kaiser.h"
+#include "Vecteurs.h"
 #include "Versions.h"
 
 #include <algorithm>
@@ -12,15 +13,8 @@ namespace belvane
 
 namespace
 {
-    typedef float v8 __attribute__ ((vector_size (32)));
+    using vecteurs::v8, vecteurs::charger, vecteurs::ranger;
     constexpr int taps = 2 * MesureCrete::demiLargeur;
-
-    inline __attribute__ ((always_inline)) v8 charger (const float* p) noexcept
-    {
-        v8 v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    }
 
     // y[i] = sum over j < taps of c[j] · h[i + j], for i < n: one phase's points, 32 at a time
     // so that the sums' latencies overlap.
@@ -36,16 +30,16 @@ namespace
             for (int j = 0; j < taps; ++j)
             {
                 const float* x = h + i + j;
-                a0 += charger (x) * c[j];
-                a1 += charger (x + 8) * c[j];
-                a2 += charger (x + 16) * c[j];
-                a3 += charger (x + 24) * c[j];
+                a0 += charger<v8> (x) * c[j];
+                a1 += charger<v8> (x + 8) * c[j];
+                a2 += charger<v8> (x + 16) * c[j];
+                a3 += charger<v8> (x + 24) * c[j];
             }
 
-            std::memcpy (y + i, &a0, sizeof a0);
-            std::memcpy (y + i + 8, &a1, sizeof a1);
-            std::memcpy (y + i + 16, &a2, sizeof a2);
-            std::memcpy (y + i + 24, &a3, sizeof a3);
+            ranger (y + i, a0);
+            ranger (y + i + 8, a1);
+            ranger (y + i + 16, a2);
+            ranger (y + i + 24, a3);
         }
 
         for (; i < n; ++i)

@@ -1,11 +1,11 @@
 #include "Reechantillonneur.h"
 
 #include "Kaiser.h"
+#include "Vecteurs.h"
 #include "Versions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace belvane
 {
@@ -53,8 +53,7 @@ namespace
         }
     }
 
-    typedef double v4d __attribute__ ((vector_size (32)));
-    typedef long long v4l __attribute__ ((vector_size (32)));
+    using vecteurs::v4d, vecteurs::v4l, vecteurs::charger;
 
     // Four consecutive outputs in the lanes of one vector. Lane l's window starts at w + l, or
     // at d + l where `masque` is set: within four outputs, the windows' steps differ from one
@@ -67,14 +66,6 @@ namespace
         v4l masque;
         float* sortie;
     };
-
-    template <typename V>
-    inline __attribute__ ((always_inline)) V charger (const double* p) noexcept
-    {
-        V v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    }
 
     template <int nombre>
     inline __attribute__ ((always_inline)) void ecrire (const Lot* lots, const v4d* y) noexcept

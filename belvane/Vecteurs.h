@@ -5,7 +5,8 @@
 
 // The vector types the hot loops use (GCC's and Clang's vector extensions: SSE, AVX or NEON as
 // the target has them), with unaligned loads and stores. Inside always-inlined helpers only, so
-// that a vector never crosses a call and its passing convention does not matter.
+// that a vector never crosses a call: GCC's note on passing AVX vectors (-Wpsabi) does not apply,
+// and the libraries that use them turn it off.
 namespace belvane::vecteurs
 {
 

@@ -1,11 +1,11 @@
 #include "Moteur.h"
 
 #include "ProduitsScalaires.h"
+#include "belvane/Vecteurs.h"
 #include "belvane/Versions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace ostral
 {
@@ -90,20 +90,18 @@ namespace
     inline __attribute__ ((always_inline)) void ecreterGroupe (float* g, V& plusGrand, float debutGenou, float finGenou,
                                                                 float quatreW, float T, bool arrondi) noexcept
     {
-        V x;
-        std::memcpy (&x, g, sizeof x);
+        V x = belvane::vecteurs::charger<V> (g);
         const V a = x < 0.0f ? -x : x;
         const V d = a - debutGenou;
         const V genou = a - d * d / quatreW;
         const V m = arrondi ? (a < finGenou ? genou : V {} + T) : V {} + T;
         const auto atteint = a > debutGenou;
         x = atteint ? (x < 0.0f ? -m : m) : x;
-        std::memcpy (g, &x, sizeof x);
+        belvane::vecteurs::ranger (g, x);
         plusGrand = atteint ? (a > plusGrand ? a : plusGrand) : plusGrand;
     }
 
-    typedef float v4 __attribute__ ((vector_size (16)));
-    typedef float v8 __attribute__ ((vector_size (32)));
+    using belvane::vecteurs::v4, belvane::vecteurs::v8;
 
     template <typename V>
     inline __attribute__ ((always_inline)) float ecreterParGroupes (float* s, int n, const float* groupes, float T, float W) noexcept

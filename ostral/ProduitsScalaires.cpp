@@ -1,8 +1,8 @@
 #include "ProduitsScalaires.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "belvane/Vecteurs.h"
 #include "belvane/Versions.h"
 
 namespace ostral::produits
@@ -10,8 +10,8 @@ namespace ostral::produits
 
 namespace
 {
-    typedef float v8 __attribute__ ((vector_size (32)));
-    typedef float v16 __attribute__ ((vector_size (64)));
+    using belvane::vecteurs::v8, belvane::vecteurs::v16, belvane::vecteurs::i8, belvane::vecteurs::i16;
+    using belvane::vecteurs::charger, belvane::vecteurs::ranger;
 
     // One row for four `V`-wide vectors of samples at a time: four sums in flight hide the
     // latency of each addition.
@@ -28,21 +28,18 @@ namespace
             {
                 const float c = ligne[j];
                 const float* h = x + i - j;
-                V h0, h1, h2, h3;
-                std::memcpy (&h0, h, sizeof h0);
-                std::memcpy (&h1, h + largeur, sizeof h1);
-                std::memcpy (&h2, h + 2 * largeur, sizeof h2);
-                std::memcpy (&h3, h + 3 * largeur, sizeof h3);
+                const V h0 = charger<V> (h), h1 = charger<V> (h + largeur), h2 = charger<V> (h + 2 * largeur),
+                        h3 = charger<V> (h + 3 * largeur);
                 a0 += c * h0;
                 a1 += c * h1;
                 a2 += c * h2;
                 a3 += c * h3;
             }
 
-            std::memcpy (y + i, &a0, sizeof a0);
-            std::memcpy (y + i + largeur, &a1, sizeof a1);
-            std::memcpy (y + i + 2 * largeur, &a2, sizeof a2);
-            std::memcpy (y + i + 3 * largeur, &a3, sizeof a3);
+            ranger (y + i, a0);
+            ranger (y + i + largeur, a1);
+            ranger (y + i + 2 * largeur, a2);
+            ranger (y + i + 3 * largeur, a3);
         }
     }
 
@@ -82,8 +79,7 @@ namespace
 
             for (int j = 0; j < taps; ++j)
             {
-                V h;
-                std::memcpy (&h, x + i - j, sizeof h);
+                const V h = charger<V> (x + i - j);
                 const float* c = coefs + 8 * j;
                 a0 += c[0] * h;
                 a1 += c[1] * h;
@@ -95,14 +91,14 @@ namespace
                 a7 += c[7] * h;
             }
 
-            std::memcpy (y + i, &a0, sizeof a0);
-            std::memcpy (y + pas + i, &a1, sizeof a1);
-            std::memcpy (y + 2 * pas + i, &a2, sizeof a2);
-            std::memcpy (y + 3 * pas + i, &a3, sizeof a3);
-            std::memcpy (y + 4 * pas + i, &a4, sizeof a4);
-            std::memcpy (y + 5 * pas + i, &a5, sizeof a5);
-            std::memcpy (y + 6 * pas + i, &a6, sizeof a6);
-            std::memcpy (y + 7 * pas + i, &a7, sizeof a7);
+            ranger (y + i, a0);
+            ranger (y + pas + i, a1);
+            ranger (y + 2 * pas + i, a2);
+            ranger (y + 3 * pas + i, a3);
+            ranger (y + 4 * pas + i, a4);
+            ranger (y + 5 * pas + i, a5);
+            ranger (y + 6 * pas + i, a6);
+            ranger (y + 7 * pas + i, a7);
         }
     }
 
@@ -159,9 +155,7 @@ namespace
 
         for (int i = 0; i < m; i += 2 * largeur)
         {
-            I q0, q1;
-            std::memcpy (&q0, phase + i, sizeof q0);
-            std::memcpy (&q1, phase + i + largeur, sizeof q1);
+            const I q0 = charger<I> (phase + i), q1 = charger<I> (phase + i + largeur);
             const I zero0 = q0 == 0, zero1 = q1 == 0;
             const I avant0 = zero0 ? I {} + 7 : q0 - 1;
             const I avant1 = zero1 ? I {} + 7 : q1 - 1;
@@ -169,27 +163,20 @@ namespace
 
             for (int j = 0; j < taps; ++j)
             {
-                V c, h0, h1, p0, p1;
-                std::memcpy (&c, coefs + 8 * j, sizeof c);
-                std::memcpy (&h0, x + i - j, sizeof h0);
-                std::memcpy (&h1, x + i + largeur - j, sizeof h1);
-                std::memcpy (&p0, x + i - j - 1, sizeof p0);
-                std::memcpy (&p1, x + i + largeur - j - 1, sizeof p1);
+                const V c = charger<V> (coefs + 8 * j), h0 = charger<V> (x + i - j), h1 = charger<V> (x + i + largeur - j),
+                        p0 = charger<V> (x + i - j - 1), p1 = charger<V> (x + i + largeur - j - 1);
                 a0 += __builtin_shuffle (c, q0) * h0;
                 a1 += __builtin_shuffle (c, q1) * h1;
                 b0 += __builtin_shuffle (c, avant0) * (zero0 ? p0 : h0);
                 b1 += __builtin_shuffle (c, avant1) * (zero1 ? p1 : h1);
             }
 
-            std::memcpy (apres + i, &a0, sizeof a0);
-            std::memcpy (apres + i + largeur, &a1, sizeof a1);
-            std::memcpy (avant + i, &b0, sizeof b0);
-            std::memcpy (avant + i + largeur, &b1, sizeof b1);
+            ranger (apres + i, a0);
+            ranger (apres + i + largeur, a1);
+            ranger (avant + i, b0);
+            ranger (avant + i + largeur, b1);
         }
     }
-
-    typedef int32_t i8 __attribute__ ((vector_size (32)));
-    typedef int32_t i16 __attribute__ ((vector_size (64)));
 
    #if BELVANE_AVX512
     __attribute__ ((target ("avx512f")))

@@ -1,24 +1,14 @@
 #include "Surechantillonneur.h"
 
+#include "belvane/Vecteurs.h"
 #include "belvane/Versions.h"
-
-#include <cstring>
 
 namespace ostral
 {
 
 namespace
 {
-    typedef float v8 __attribute__ ((vector_size (32)));
-    typedef float v16 __attribute__ ((vector_size (64)));
-
-    template <typename V>
-    inline __attribute__ ((always_inline)) V charger (const float* p) noexcept
-    {
-        V v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    }
+    using belvane::vecteurs::v8, belvane::vecteurs::v16, belvane::vecteurs::charger, belvane::vecteurs::ranger;
 
     // y[i] = sum over m < K of (x[i + m] + x[H + i - m]) * c[m], for i < n: a symmetric filter's
     // output from a linear history, the pair added first, the sum taken in order of m from zero,
@@ -46,10 +36,10 @@ namespace
                 a3 += (charger<V> (g + 3 * l) + charger<V> (d + 3 * l)) * cm;
             }
 
-            std::memcpy (y + i, &a0, sizeof a0);
-            std::memcpy (y + i + l, &a1, sizeof a1);
-            std::memcpy (y + i + 2 * l, &a2, sizeof a2);
-            std::memcpy (y + i + 3 * l, &a3, sizeof a3);
+            ranger (y + i, a0);
+            ranger (y + i + l, a1);
+            ranger (y + i + 2 * l, a2);
+            ranger (y + i + 3 * l, a3);
         }
 
         for (; i + l <= n; i += l)
@@ -59,7 +49,7 @@ namespace
             for (int m = 0; m < K; ++m)
                 a += (charger<V> (x + i + m) + charger<V> (x + H + i - m)) * c[m];
 
-            std::memcpy (y + i, &a, sizeof a);
+            ranger (y + i, a);
         }
 
         for (; i < n; ++i)
