@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parametres.h"
+
 namespace ostral
 {
 
@@ -7,11 +9,11 @@ namespace ostral
 // The engine clamps every field itself, so any value is safe to pass.
 struct Reglages
 {
-    float entree = 0.0f;      // input gain, dB
-    float plafond = -1.0f;    // true-peak ceiling, dBTP
-    float caractere = 50.0f;  // 0 = all clipper, 100 = all limiter
-    float douceur = 30.0f;    // clipper knee width, 0 = hard
-    bool delta = false;       // output only what is removed
+    float entree = parametres::entree.defaut;         // input gain, dB
+    float plafond = parametres::plafond.defaut;       // true-peak ceiling, dBTP
+    float caractere = parametres::caractere.defaut;   // 0 = all clipper, 100 = all limiter
+    float douceur = parametres::douceur.defaut;       // clipper knee width, 0 = hard
+    bool delta = parametres::delta.defaut > 0.5f;     // output only what is removed
 };
 
 } // namespace ostral

@@ -3,6 +3,7 @@
 #include "EssaisAuto.h"
 
 #include "belvane/autoreglage/Mesure.h"
+#include "ostral/Parametres.h"
 #include "belvane/texte/Nombres.h"
 
 #include <cmath>
@@ -201,9 +202,10 @@ belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& cap
     auto E = essais.essayer (G);
     limiterEcrasement (seuils, essais, G, E, limite);
 
+    using namespace ostral::parametres;
     Resultat r;
-    r.valeurs = { { "entree", (float) G }, { "plafond", (float) seuils.plafond }, { "caractere", 50.0f }, { "douceur", 30.0f },
-                  { "delta", 0.0f } };
+    r.valeurs = { { entree.id, (float) G }, { plafond.id, (float) seuils.plafond }, { caractere.id, 50.0f }, { douceur.id, 30.0f },
+                  { delta.id, 0.0f } };
     r.message = expliquer (seuils, M.integree, G, E, limite);
     return r;
 }

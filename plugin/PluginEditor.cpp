@@ -81,15 +81,17 @@ OstralEditor::OstralEditor (OstralProcessor& p)
     paletteActuelle = suivi.estSombre() ? &SOMBRE : &CLAIR;
 
     auto& arbre = processeur.parametres();
+    using namespace ostral::parametres;
 
-    boutonEntree = std::make_unique<Bouton> (arbre, "entree", "INPUT",
-        std::vector<Bouton::Repere> { { 0, "0" }, { 6, "6" }, { 12, "12" }, { 18, "18" }, { 24, "24" } },
+    // The marks at a knob's ends are its parameter's range.
+    boutonEntree = std::make_unique<Bouton> (arbre, entree.id, "INPUT",
+        std::vector<Bouton::Repere> { { entree.minimum, "0" }, { 6, "6" }, { 12, "12" }, { 18, "18" }, { entree.maximum, "24" } },
         [] (double v) { return "+" + virgule (v, 1) + " dB"; });
-    boutonPlafond = std::make_unique<Bouton> (arbre, "plafond", "CEILING",
-        std::vector<Bouton::Repere> { { -6, "-6" }, { -4, "-4" }, { -2, "-2" }, { -1, "-1" }, { 0, "0" } },
+    boutonPlafond = std::make_unique<Bouton> (arbre, plafond.id, "CEILING",
+        std::vector<Bouton::Repere> { { plafond.minimum, "-6" }, { -4, "-4" }, { -2, "-2" }, { -1, "-1" }, { plafond.maximum, "0" } },
         [] (double v) { return signe (v, 1) + " dBTP"; });
-    boutonCaractere = std::make_unique<Bouton> (arbre, "caractere", "CLIP / LIMIT",
-        std::vector<Bouton::Repere> { { 0, "CLIP" }, { 50, "50" }, { 100, "LIMIT" } },
+    boutonCaractere = std::make_unique<Bouton> (arbre, caractere.id, "CLIP / LIMIT",
+        std::vector<Bouton::Repere> { { caractere.minimum, "CLIP" }, { 50, "50" }, { caractere.maximum, "LIMIT" } },
         [] (double v)
         {
             if (v < 0.5)
@@ -98,8 +100,8 @@ OstralEditor::OstralEditor (OstralProcessor& p)
                 return juce::String ("tout au limiteur");
             return juce::String (juce::roundToInt (100.0 - v)) + u8 (" clip \xc2\xb7 ") + juce::String (juce::roundToInt (v)) + " limit";
         });
-    boutonDouceur = std::make_unique<Bouton> (arbre, "douceur", "SOFT",
-        std::vector<Bouton::Repere> { { 0, "0" }, { 50, "50" }, { 100, "100" } },
+    boutonDouceur = std::make_unique<Bouton> (arbre, douceur.id, "SOFT",
+        std::vector<Bouton::Repere> { { douceur.minimum, "0" }, { 50, "50" }, { douceur.maximum, "100" } },
         [] (double v) { return juce::String (juce::roundToInt (v)) + " %"; });
 
     boutonEntree->setTooltip (u8 (bulleEntree));
@@ -110,7 +112,7 @@ OstralEditor::OstralEditor (OstralProcessor& p)
     for (auto* b : { boutonEntree.get(), boutonPlafond.get(), boutonCaractere.get(), boutonDouceur.get() })
         addAndMakeVisible (b);
 
-    boutonDelta = std::make_unique<BoutonDelta> (*arbre.getParameter ("delta"));
+    boutonDelta = std::make_unique<BoutonDelta> (*arbre.getParameter (ostral::parametres::delta.id));
     boutonDelta->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     boutonDelta->setTooltip (u8 (bulleDelta));
     addAndMakeVisible (*boutonDelta);

@@ -21,11 +21,12 @@ OstralProcessor::OstralProcessor (Liaison liaison)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
       arbre (*this, nullptr, typeEtat, creerParametres())
 {
-    pEntree = arbre.getRawParameterValue ("entree");
-    pPlafond = arbre.getRawParameterValue ("plafond");
-    pCaractere = arbre.getRawParameterValue ("caractere");
-    pDouceur = arbre.getRawParameterValue ("douceur");
-    pDelta = arbre.getRawParameterValue ("delta");
+    using namespace ostral::parametres;
+    pEntree = arbre.getRawParameterValue (entree.id);
+    pPlafond = arbre.getRawParameterValue (plafond.id);
+    pCaractere = arbre.getRawParameterValue (caractere.id);
+    pDouceur = arbre.getRawParameterValue (douceur.id);
+    pDelta = arbre.getRawParameterValue (delta.id);
 
     membreLiaison.plugin = getName();
     membreLiaison.version = OSTRAL_VERSION;
@@ -50,28 +51,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout OstralProcessor::creerParame
 {
     using Attributs = juce::AudioParameterFloatAttributes;
 
-    auto flottant = [] (const char* id, const char* nom, float min, float max, float pas, float defaut,
-                        const char* unite)
+    auto flottant = [] (const ostral::Parametre& p)
     {
         // The framework's reading of a host's text, except that "nan" gives the default rather
         // than a value no range can hold.
-        auto lire = [defaut] (const juce::String& texte)
+        auto lire = [defaut = p.defaut] (const juce::String& texte)
         {
             const float v = texte.getFloatValue();
             return std::isnan (v) ? defaut : v;
         };
 
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, nom,
-                                                            juce::NormalisableRange<float> (min, max, pas), defaut,
-                                                            Attributs().withLabel (unite).withValueFromStringFunction (lire));
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { p.id, 1 }, p.nom,
+                                                            juce::NormalisableRange<float> (p.minimum, p.maximum, p.pas), p.defaut,
+                                                            Attributs().withLabel (p.unite).withValueFromStringFunction (lire));
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout disposition;
-    disposition.add (flottant ("entree", "Input", 0.0f, 24.0f, 0.1f, 0.0f, "dB"),
-                     flottant ("plafond", "Ceiling", -6.0f, 0.0f, 0.1f, -1.0f, "dBTP"),
-                     flottant ("caractere", "Clip / Limit", 0.0f, 100.0f, 1.0f, 50.0f, "%"),
-                     flottant ("douceur", "Soft", 0.0f, 100.0f, 1.0f, 30.0f, "%"),
-                     std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "delta", 1 }, "Delta", false));
+
+    for (const auto& p : ostral::parametres::continus)
+        disposition.add (flottant (p));
+
+    const auto& delta = ostral::parametres::delta;
+    disposition.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { delta.id, 1 }, delta.nom, delta.defaut > 0.5f));
     return disposition;
 }
 
@@ -115,11 +116,12 @@ ostral::Reglages OstralProcessor::lireReglages() const noexcept
 
 void OstralProcessor::poserReglages (const ostral::Reglages& r)
 {
-    belvane::poserGeste (arbre, "entree", r.entree);
-    belvane::poserGeste (arbre, "plafond", r.plafond);
-    belvane::poserGeste (arbre, "caractere", r.caractere);
-    belvane::poserGeste (arbre, "douceur", r.douceur);
-    belvane::poserGeste (arbre, "delta", r.delta ? 1.0f : 0.0f);
+    using namespace ostral::parametres;
+    belvane::poserGeste (arbre, entree.id, r.entree);
+    belvane::poserGeste (arbre, plafond.id, r.plafond);
+    belvane::poserGeste (arbre, caractere.id, r.caractere);
+    belvane::poserGeste (arbre, douceur.id, r.douceur);
+    belvane::poserGeste (arbre, delta.id, r.delta ? 1.0f : 0.0f);
 }
 
 void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -242,8 +242,7 @@ TEST (Etat, BlobsAleatoiresEtMutes)
     }
 
     juce::Random hasard (1234);
-    const std::array<std::pair<float, float>, 5> bornes { { { 0.0f, 24.0f }, { -6.0f, 0.0f }, { 0.0f, 100.0f },
-                                                            { 0.0f, 100.0f }, { 0.0f, 1.0f } } };
+    const auto& bornes = ostral::parametres::tous;
     int valides = 0;
 
     for (int essai = 0; essai < 4000; ++essai)
@@ -291,8 +290,8 @@ TEST (Etat, BlobsAleatoiresEtMutes)
             for (size_t i = 0; i < 5; ++i)
             {
                 EXPECT_TRUE (std::isfinite (v[i]));
-                EXPECT_GE (v[i], bornes[i].first);
-                EXPECT_LE (v[i], bornes[i].second);
+                EXPECT_GE (v[i], bornes[i].minimum);
+                EXPECT_LE (v[i], bornes[i].maximum);
             }
         }
     }

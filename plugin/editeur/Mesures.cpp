@@ -45,7 +45,7 @@ void OstralEditor::dessinerMesures (juce::Graphics& g, juce::Rectangle<float> m)
     const Echelles e { { m.getX() + 10.0f, m.getY() + 28.0f, std::max (0.0f, m.getWidth() - 20.0f),
                          std::max (0.0f, m.getHeight() - 16.0f) - 52.0f } };
     const auto& z = e.z;
-    const float plafond = processeur.parametres().getRawParameterValue ("plafond")->load();
+    const float plafond = processeur.parametres().getRawParameterValue (ostral::parametres::plafond.id)->load();
 
     cadre (g, m);
 

@@ -9,6 +9,7 @@
 #include "DecisionAuto.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,15 +24,14 @@
 // ostral-rendu: the plug-in's processor, offline, on an audio file.
 namespace
 {
-    const char* const usage =
+    const char* const debutUsage =
         "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
         "        ostral-rendu [réglages] [--auto [--cible LUFS[,DBTP]]] [--travaux N] [--json]\n"
         "                     --album DOSSIER FICHIER…\n"
-        "        ostral-rendu --version\n"
-        "  réglages : --entree DB (0 à 24)  --plafond DBTP (−6 à 0)  --caractere % (0 à 100)\n"
-        "             --douceur % (0 à 100)  --delta\n"
+        "        ostral-rendu --version\n";
+    const char* const finUsage =
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
@@ -49,6 +49,17 @@ namespace
         "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n";
 
     struct ErreurUsage { juce::String message; };
+
+    // The options that set the four continuous parameters: "--" and the parameter's id.
+    struct OptionReglage
+    {
+        const ostral::Parametre& parametre;
+        float ostral::Reglages::*champ;
+    };
+    const OptionReglage optionsReglages[] = { { ostral::parametres::entree, &ostral::Reglages::entree },
+                                              { ostral::parametres::plafond, &ostral::Reglages::plafond },
+                                              { ostral::parametres::caractere, &ostral::Reglages::caractere },
+                                              { ostral::parametres::douceur, &ostral::Reglages::douceur } };
 
     using belvane::texte::nombre;
     using belvane::texte::u8;
@@ -68,8 +79,28 @@ namespace
 
         if (! v.has_value() || *v < min || *v > max)
             throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
-                                + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + " " + unite + ")" };
+                                + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + (*unite != 0 ? " " : "") + unite + ")" };
         return (float) *v;
+    }
+
+    float lireValeur (const juce::String& option, const juce::String& texte, const ostral::Parametre& p)
+    {
+        return lireValeur (option, texte, p.minimum, p.maximum, p.unite);
+    }
+
+    juce::String usage()
+    {
+        juce::String reglages = u8 ("  réglages : ");
+        int surLaLigne = 0;
+
+        for (const auto& o : optionsReglages)
+        {
+            const auto& p = o.parametre;
+            reglages << (surLaLigne++ == 0 ? "" : surLaLigne == 4 ? "\n             " : "  ") << "--" << p.id << " "
+                     << juce::String (p.unite).toUpperCase() << " (" << nombre (p.minimum, 0) << u8 (" à ") << nombre (p.maximum, 0) << ")";
+        }
+
+        return u8 (debutUsage) + reglages + "  --" + ostral::parametres::delta.id + "\n" + u8 (finUsage);
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
@@ -291,11 +322,13 @@ namespace
                 return args[++i];
             };
 
-            if (a == "--entree")          d.reglages.entree = lireValeur (a, valeur(), 0.0f, 24.0f, "dB");
-            else if (a == "--plafond")    d.reglages.plafond = lireValeur (a, valeur(), -6.0f, 0.0f, "dBTP");
-            else if (a == "--caractere")  d.reglages.caractere = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
-            else if (a == "--douceur")    d.reglages.douceur = lireValeur (a, valeur(), 0.0f, 100.0f, "%");
-            else if (a == "--delta")      d.reglages.delta = true;
+            const auto* option = std::find_if (std::begin (optionsReglages), std::end (optionsReglages),
+                                               [&a] (const OptionReglage& o) { return a == juce::String ("--") + o.parametre.id; });
+
+            if (option != std::end (optionsReglages))
+                d.reglages.*(option->champ) = lireValeur (a, valeur(), option->parametre);
+            else if (a == juce::String ("--") + ostral::parametres::delta.id)
+                d.reglages.delta = true;
             else if (a == "--24bits")     d.bits = 24;
             else if (a == "--mesure")     d.mesure = true;
             else if (a == "--auto")       d.autoDemande = true;
@@ -338,8 +371,10 @@ namespace
             throw ErreurUsage { "--cible va avec --mesure ou --auto" };
         if (d.tolerance.has_value() && ! (d.cible.has_value() && d.mesure))
             throw ErreurUsage { "--tolerance va avec --mesure --cible" };
-        if (d.autoDemande && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < -6.0)
-            throw ErreurUsage { u8 ("avec --auto, le plafond de --cible va de \xe2\x88\x92" "6 à 0 dBTP, comme Ceiling") };
+        if (const auto& p = ostral::parametres::plafond;
+            d.autoDemande && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < p.minimum)
+            throw ErreurUsage { u8 ("avec --auto, le plafond de --cible va de ") + nombre (p.minimum, 0) + u8 (" à ")
+                                + nombre (p.maximum, 0) + " " + p.unite + ", comme " + p.nom };
     }
 
     ObjectifAuto objectif (const Demande& d)
@@ -535,7 +570,7 @@ namespace
 
         if (d.aide || d.version)
         {
-            std::cout << (d.aide ? usage : "ostral-rendu " OSTRAL_VERSION "\n");
+            std::cout << (d.aide ? usage() : juce::String ("ostral-rendu " OSTRAL_VERSION "\n"));
             return 0;
         }
 

@@ -3,6 +3,8 @@
 #include "CompteurAllocations.h"
 #include "CreteReference.h"
 
+#include "ostral/Parametres.h"
+
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -13,7 +15,9 @@ namespace verifications
 
 namespace
 {
-    const char* const nomsOstral[] = { "Input", "Ceiling", "Clip / Limit", "Soft", "Delta" };
+    using ostral::parametres::continus;
+    const char* const nomsOstral[] = { ostral::parametres::tous[0].nom, ostral::parametres::tous[1].nom, ostral::parametres::tous[2].nom,
+                                       ostral::parametres::tous[3].nom, ostral::parametres::tous[4].nom };
 
     // Lets the plug-in and its wrapper settle: asynchronous host notifications (a VST3 latency
     // change) are delivered, and parameter changes an LV2 plug-in receives as messages are
@@ -232,17 +236,9 @@ juce::String programmes (juce::AudioPluginInstance& p)
 
 juce::String parametresDeclares (juce::AudioPluginInstance& p)
 {
-    struct Attendu { const char* nom; float min, max, defaut; int pas; };
-    const Attendu attendus[] = {
-        { "Input", 0.0f, 24.0f, 0.0f, 241 },
-        { "Ceiling", -6.0f, 0.0f, -1.0f, 61 },
-        { "Clip / Limit", 0.0f, 100.0f, 50.0f, 101 },
-        { "Soft", 0.0f, 100.0f, 30.0f, 101 },
-    };
-
     juce::String rapport;
 
-    for (const auto& a : attendus)
+    for (const auto& a : continus)
     {
         auto* param = parametreNomme (p, a.nom);
 
@@ -255,12 +251,12 @@ juce::String parametresDeclares (juce::AudioPluginInstance& p)
         const float min = valeurTexte (*param, 0.0f), max = valeurTexte (*param, 1.0f);
         const float defaut = valeurTexte (*param, param->getDefaultValue());
 
-        if (std::abs (min - a.min) > 1.0e-3f || std::abs (max - a.max) > 1.0e-3f || std::abs (defaut - a.defaut) > 1.0e-3f)
+        if (std::abs (min - a.minimum) > 1.0e-3f || std::abs (max - a.maximum) > 1.0e-3f || std::abs (defaut - a.defaut) > 1.0e-3f)
             rapport << a.nom << " reads " << min << ".." << max << " default " << defaut << "; ";
 
         // A step of 0.1 dB or 1 %: the value one step above the minimum reads as such.
-        const float unPas = valeurTexte (*param, 1.0f / (float) (a.pas - 1));
-        if (std::abs (unPas - (a.min + (a.max - a.min) / (float) (a.pas - 1))) > 1.0e-3f)
+        const float unPas = valeurTexte (*param, a.pas / (a.maximum - a.minimum));
+        if (std::abs (unPas - (a.minimum + a.pas)) > 1.0e-3f)
             rapport << a.nom << " one step up reads " << unPas << "; ";
 
         std::cout << "  " << a.nom << ": " << param->getText (0.0f, 64) << " .. " << param->getText (1.0f, 64)
@@ -272,7 +268,7 @@ juce::String parametresDeclares (juce::AudioPluginInstance& p)
             rapport << a.nom << " is not automatable; ";
     }
 
-    auto* delta = parametreNomme (p, "Delta");
+    auto* delta = parametreNomme (p, ostral::parametres::delta.nom);
 
     if (delta == nullptr)
         rapport << "missing Delta; ";
@@ -353,10 +349,10 @@ juce::String etatRestaure (juce::AudioPluginInstance& p)
 
     // Within half a step: a host keeps the unsnapped value it sent when the plug-in's own
     // value did not move. Delta is compared as the switch it is.
-    const float demiPas[] = { 0.05f / 24.0f, 0.05f / 6.0f, 0.005f, 0.005f };
+    const auto demiPas = [] (size_t i) { return 0.5f * continus[i].pas / (continus[i].maximum - continus[i].minimum); };
 
     for (size_t i = 0; i < avant.size(); ++i)
-        if (i < 4 ? std::abs (avant[i] - apres[i]) > demiPas[i] : (avant[i] > 0.5f) != (apres[i] > 0.5f))
+        if (i < continus.size() ? std::abs (avant[i] - apres[i]) > demiPas (i) : (avant[i] > 0.5f) != (apres[i] > 0.5f))
             return juce::String (nomsOstral[i]) + " came back as " + juce::String (apres[i]) + " instead of " + juce::String (avant[i]);
 
     return {};
@@ -566,7 +562,8 @@ juce::String automation (juce::AudioPluginInstance& p)
     if (const auto e = sainement (b); e.isNotEmpty())
         return e;
 
-    const bool delta = parametreNomme (p, "Delta") != nullptr && parametreNomme (p, "Delta")->getValue() > 0.5f;
+    const auto* parametreDelta = parametreNomme (p, ostral::parametres::delta.nom);
+    const bool delta = parametreDelta != nullptr && parametreDelta->getValue() > 0.5f;
     const float pic = b.getMagnitude (0, b.getNumSamples());
     return pic <= 1.0f || delta ? juce::String() : "sample peak " + juce::String (pic) + " above full scale";
 }
