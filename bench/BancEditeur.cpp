@@ -5,8 +5,9 @@
 
 // Painting the editor on the message thread, which the host shares with every other plug-in
 // window. "tic" is what each 33 ms timer tick repaints at most (the two screens with their
-// margins, the status line and the loudness band, with the meters moving); "fenetre" is the whole window, as after a theme
-// change. Software rendering into an image, as JUCE renders on Linux.
+// margins, the status line and the loudness band, with the meters moving); "fenetre" is the
+// whole window after a theme change, its background drawn afresh. Software rendering into an image, as JUCE renders on
+// Linux: the regions asked for since the last paint are painted in one pass, clipped to them.
 namespace
 {
     void peinture (benchmark::State& etat)
@@ -18,8 +19,10 @@ namespace
         std::unique_ptr<OstralEditor> e (dynamic_cast<OstralEditor*> (p.createEditor()));
         juce::Image image (juce::Image::ARGB, e->getWidth(), e->getHeight(), true);
         const bool fenetre = etat.range (0) != 0;
-        const juce::Rectangle<int> regions[] = { e->zoneDesMesures().expanded (4), e->zoneDesPics().expanded (4),
-                                                 { 22, 432, e->getWidth() - 44, 20 }, e->sonie().getBounds() };
+        juce::RectangleList<int> regions;
+        for (const auto& r : { e->zoneDesMesures().expanded (4), e->zoneDesPics().expanded (4),
+                               juce::Rectangle<int> { 22, 432, e->getWidth() - 44, 20 }, e->sonie().getBounds() })
+            regions.add (r);
         int tic = 0;
 
         for (auto _ : etat)
@@ -35,16 +38,13 @@ namespace
             juce::Graphics g (image);
             if (fenetre)
             {
+                e->appliquerTheme (tic % 2 == 0);
                 e->paintEntireComponent (g, false);
                 continue;
             }
 
-            for (const auto& r : regions)
-            {
-                const juce::Graphics::ScopedSaveState garde (g);
-                g.reduceClipRegion (r);
-                e->paintEntireComponent (g, false);
-            }
+            g.reduceClipRegion (regions);
+            e->paintEntireComponent (g, false);
         }
     }
 }

@@ -162,6 +162,7 @@ const OstralEditor::Jauge& OstralEditor::jauge (int i) const noexcept
 
 void OstralEditor::resized()
 {
+    fondEnCache = {};
     const int w = getWidth();
     zoneEntete = { 16, 12, w - 32, 36 };
     zonePanneau = { 16, 56, w - 32, 368 };
@@ -251,6 +252,40 @@ void OstralEditor::mouseUp (const juce::MouseEvent& e)
 
 void OstralEditor::paint (juce::Graphics& g)
 {
+    peindreFond (g);
+    dessinerMesures (g, zoneMesures.toFloat());
+    dessinerPics (g, zonePics.toFloat());
+    peindreStatut (g);
+}
+
+void OstralEditor::peindreFond (juce::Graphics& g)
+{
+    // The copy is exact only where the image's pixels fall on the screen's ones; at any other
+    // scale the background is drawn as it is.
+    const float echelle = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (echelle > 0.0f) || echelle * (1.0f / echelle) != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        dessinerFond (g);
+        return;
+    }
+
+    if (fondEnCache.isNull() || echelle != echelleDuFond || paletteDuFond != paletteActuelle)
+    {
+        fondEnCache = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * echelle),
+                                   juce::roundToInt ((float) getHeight() * echelle), true);
+        juce::Graphics dansLImage (fondEnCache);
+        dansLImage.addTransform (juce::AffineTransform::scale (echelle));
+        dessinerFond (dansLImage);
+        echelleDuFond = echelle;
+        paletteDuFond = paletteActuelle;
+    }
+
+    g.drawImageTransformed (fondEnCache, juce::AffineTransform::scale (1.0f / echelle));
+}
+
+void OstralEditor::dessinerFond (juce::Graphics& g) const
+{
     const auto& pal = *paletteActuelle;
     g.fillAll (pal.fond);
 
@@ -265,9 +300,6 @@ void OstralEditor::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 
     peindrePanneau (g);
-    dessinerMesures (g, zoneMesures.toFloat());
-    dessinerPics (g, zonePics.toFloat());
-    peindreStatut (g);
 }
 
 void OstralEditor::peindrePanneau (juce::Graphics& g) const

@@ -74,6 +74,8 @@ public:
 private:
     void timerCallback() override;
     void pasDAnimation();
+    void peindreFond (juce::Graphics&);
+    void dessinerFond (juce::Graphics&) const;
     void peindrePanneau (juce::Graphics&) const;
     void peindreGrain (juce::Graphics&) const;
     void peindreRails (juce::Graphics&) const;
@@ -98,6 +100,13 @@ private:
     juce::Rectangle<int> zoneEntete, zonePanneau, zoneMesures, zonePics, zoneStatut, zoneMessage;
     belvane::theme::Suivi suivi;
     int tempsTheme = 0;
+
+    // The background, the header and the panel change only with the palette and the size: drawn
+    // once into an image at the screen's pixel scale, then copied at every paint. Emptied by a
+    // new size; redrawn for another palette or scale.
+    juce::Image fondEnCache;
+    float echelleDuFond = 0.0f;
+    const Palette* paletteDuFond = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstralEditor)
 };

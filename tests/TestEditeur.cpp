@@ -290,6 +290,27 @@ TEST (Editeur, MemeGrainAChaquePeinture)
     }
 }
 
+TEST (Editeur, NouveauThemeNouveauFond)
+{
+    // The window keeps its background between paints: after a change of theme, not one pixel
+    // of the old one may remain.
+    juce::Image apres, attendue;
+    {
+        Fenetre changee (true, true);
+        changee.peindre();
+        changee.e->appliquerTheme (false);
+        apres = changee.peindre();
+    }
+    attendue = Fenetre (true, false).peindre();
+    int differents = 0;
+
+    for (int y = 0; y < attendue.getHeight(); ++y)
+        for (int x = 0; x < attendue.getWidth(); ++x)
+            differents += apres.getPixelAt (x, y) != attendue.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differents, 0);
+}
+
 TEST (Editeur, ClicSurLesPicsRemetLesCompteursAZero)
 {
     Fenetre f;
