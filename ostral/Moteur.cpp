@@ -1,6 +1,7 @@
 #include "Moteur.h"
 
 #include "ProduitsScalaires.h"
+#include "belvane/Kaiser.h"
 #include "belvane/Vecteurs.h"
 #include "belvane/Versions.h"
 
@@ -12,24 +13,6 @@ namespace ostral
 
 namespace
 {
-    // Modified Bessel function of order 0 by its power series.
-    double besselI0 (double x)
-    {
-        double somme = 1.0, terme = 1.0;
-
-        for (int k = 2; k <= 118; k += 2)
-        {
-            const double r = x / k;
-            terme *= r * r;
-            somme += terme;
-
-            if (terme < somme * 1.0e-14)
-                break;
-        }
-
-        return somme;
-    }
-
     int arrondi (double v) { return (int) std::lround (v); }
 
     float puissanceDix (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -189,7 +172,7 @@ void Moteur::construireNoyau()
 {
     // A Kaiser-windowed sinc (β = 9) cut at 0.955 of Nyquist, centred on tap 64, in sixteenths
     // of a sample; each phase's row normalised to a gain of 1.
-    const double b = besselI0 (9.0);
+    const double b = belvane::kaiser::besselI0 (9.0);
     const int milieu = nombrePhases * centreNoyau;
 
     for (int p = 0; p < nombrePhases; ++p)
@@ -210,7 +193,7 @@ void Moteur::construireNoyau()
                                                            : std::sin (juce::MathConstants<double>::pi * a)
                                                                  / (juce::MathConstants<double>::pi * a);
                 const double r = x / milieu;
-                v = sinc * besselI0 (9.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
+                v = sinc * belvane::kaiser::besselI0 (9.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
             }
 
             valeurs[j] = v;
@@ -571,6 +554,7 @@ bool Moteur::rampePlafondEtVeille (int u, int n, float A) noexcept
     }
 
     veille = v;
+    plafondPrec = A;
     return uneRecherche;
 }
 
@@ -655,6 +639,37 @@ bool Moteur::limiteurAuRepos (bool sousLaCible) const noexcept
     return sousLaCible && gainImmobile && moyenne.auRepos();
 }
 
+// The limiter's ring traffic, apart from its gain computation. The dry sample into its ring
+// and out delayed, the clipped one into the lookahead ring.
+inline void Moteur::rangerEntrees (int u, int k, int caseSec, int caseSecSuivante, int caseAnticipation) noexcept
+{
+    for (int c = 0; c < u; ++c)
+    {
+        anneauSec[c][(size_t) caseSec] = tamponSec.getReadPointer (c)[k];
+        secRetarde[c][(size_t) k] = anneauSec[c][(size_t) caseSecSuivante];
+        anneauAnticipation[c][(size_t) caseAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
+    }
+}
+
+// The lookahead's oldest sample out, at the gain.
+inline void Moteur::sortir (int u, int k, int caseLecture, float g) noexcept
+{
+    for (int c = 0; c < u; ++c)
+        sortieEtendue[c][(size_t) (nombreTaps - 1 + k)] = anneauAnticipation[c][(size_t) caseLecture] * g;
+}
+
+// The input's sample peak I samples ago, for the overshoot counts; 0 before the first one.
+inline float Moteur::picEntreeRetarde (int u, int64_t cpt, int caseEvenement) const noexcept
+{
+    float pic = 0.0f;
+
+    if (cpt >= latenceSurech)
+        for (int c = 0; c < u; ++c)
+            pic = std::max (pic, std::abs (anneauSec[c][(size_t) caseEvenement]));
+
+    return pic;
+}
+
 Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
 {
     // The limiter, sample by sample. Members are copied to locals for the loop, and ring
@@ -689,13 +704,7 @@ Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
         const float Ak = plafonds[k];
         const float t = margePlafond * Ak;
         const int caseSecSuivante = avancer (caseSec, tailleSec);
-
-        for (int c = 0; c < u; ++c)
-        {
-            anneauSec[c][(size_t) caseSec] = tamponSec.getReadPointer (c)[k];
-            secRetarde[c][(size_t) k] = anneauSec[c][(size_t) caseSecSuivante];
-            anneauAnticipation[c][(size_t) caseAnticipation] = clippeEtendu[c][(size_t) (tailleHistorique + k)];
-        }
+        rangerEntrees (u, k, caseSec, caseSecSuivante, caseAnticipation);
 
         const float P = pics[k];
 
@@ -717,17 +726,8 @@ Moteur::Statistiques Moteur::limiter (int u, int n, bool sousLaCible) noexcept
         anneauPics[(size_t) casePics] = P;
 
         const int caseLecture = avancer (caseAnticipation, D1);
-
-        for (int c = 0; c < u; ++c)
-            sortieEtendue[c][(size_t) (nombreTaps - 1 + k)] = anneauAnticipation[c][(size_t) caseLecture] * g;
-
-        float picEntreeEchantillon = 0.0f;
-
-        if (cpt >= latenceSurech)
-            for (int c = 0; c < u; ++c)
-                picEntreeEchantillon = std::max (picEntreeEchantillon, std::abs (anneauSec[c][(size_t) caseEvenement]));
-
-        compterDepassement (surechantillonnes[k], picEntreeEchantillon, toleranceDepassement * Ak);
+        sortir (u, k, caseLecture, g);
+        compterDepassement (surechantillonnes[k], picEntreeRetarde (u, cpt, caseEvenement), toleranceDepassement * Ak);
 
         stats.plusPetitGain = std::min (stats.plusPetitGain, g);
         stats.plusGrandPicSortie = std::max (stats.plusGrandPicSortie, Pd * g);
@@ -792,6 +792,19 @@ void Moteur::interpolerEtBorner (float* const* canauxAudio, int u, int n, bool d
     }
 }
 
+void Moteur::traiterBloc (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
+                          const Reglages& reglages) noexcept
+{
+    if (! estPrepare())
+        return;
+
+    for (int debut = 0; debut < nombreEchantillons; debut += tailleMax)
+    {
+        float* morceau[2] = { canauxAudio[0] + debut, nombreCanaux > 1 ? canauxAudio[1] + debut : nullptr };
+        traiterMorceau (morceau, nombreCanaux, std::min (tailleMax, nombreEchantillons - debut), reglages);
+    }
+}
+
 void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
                              const Reglages& reglages) noexcept
 {
@@ -806,8 +819,6 @@ void Moteur::traiterMorceau (float* const* canauxAudio, int nombreCanaux, int n,
     const bool sousLaCible = estimerPics (nombreCanaux, n, uneRecherche);
     const auto stats = limiter (nombreCanaux, n, sousLaCible);
     interpolerEtBorner (canauxAudio, nombreCanaux, n, reglages.delta);
-
-    plafondPrec = consignes.A;
     publier (stats.plusPetitGain, stats.plusGrandPicSortie, stats.plusGrandPicEntree, rapportClip);
 }
 

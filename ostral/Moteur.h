@@ -37,6 +37,11 @@ public:
     void traiterMorceau (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
                          const Reglages& reglages) noexcept;
 
+    // [audio thread] The same for a block of any length: traiterMorceau on pieces of at most
+    // tailleMax samples, every piece with the same settings. Nothing before preparation.
+    void traiterBloc (float* const* canauxAudio, int nombreCanaux, int nombreEchantillons,
+                      const Reglages& reglages) noexcept;
+
     // [any thread] Asks for both event counters to be cleared. The audio thread clears them at
     // the start of its next chunk, so that the counts have one writer and no reset can fall
     // between its reading and its counting; an event opened before the reset is then neither
@@ -50,11 +55,6 @@ public:
     // [any thread] Whether preparer has run.
     bool estPrepare() const noexcept { return surech != nullptr; }
 
-    // [preparation thread] The interpolation table: row `phase` estimates the signal phase/16 of
-    // a sample after the history's tap 64. 129 taps, tap 0 for the newest sample.
-    const float* ligneNoyau (int phase) const noexcept { return noyau[phase]; }
-    float normeDuNoyau() const noexcept { return normeNoyau; }
-    int32_t longueurAnticipation() const noexcept { return anticipation; }
 
     // Meters: running maxima since the last read, taken and cleared by the reader with exchange.
     std::atomic<float> picEntree { 0.0f };   // input true peak after gain, linear
@@ -73,6 +73,9 @@ public:
     double frequenceEchantillonnage() const noexcept { return frequence; }
     int32_t nombreCanaux() const noexcept { return canaux; }
     int32_t tailleMaximale() const noexcept { return tailleMax; }
+
+    // The tests read the interpolation table and the lookahead length, which nothing else needs.
+    friend struct InterieurDuMoteur;
 
 private:
     double frequence = 48000.0;
@@ -124,6 +127,9 @@ private:
     bool rampePlafondEtVeille (int u, int n, float A) noexcept;                // whether a search runs
     bool estimerPics (int u, int n, bool uneRecherche) noexcept;               // whether all P stay under the target
     Statistiques limiter (int u, int n, bool sousLaCible) noexcept;
+    void rangerEntrees (int u, int k, int caseSec, int caseSecSuivante, int caseAnticipation) noexcept;
+    void sortir (int u, int k, int caseLecture, float g) noexcept;
+    float picEntreeRetarde (int u, int64_t cpt, int caseEvenement) const noexcept;
     bool limiteurAuRepos (bool sousLaCible) const noexcept;
     static float suivreGain (float g, float a, float reduction, float frequenceF) noexcept;
     static float reductionDb (float g) noexcept;
@@ -171,7 +177,9 @@ private:
     float gain = 1.0f;             // current limiter gain, linear
     float reductionLissee = 0.0f;  // slowly smoothed limiter reduction, dB
 
-    // Previous chunk's settings, the start of this chunk's ramps; -1 = unset.
+    // The four ramps across chunks, one convention: each starts from the value the last chunk
+    // ended on (-1 before the first chunk: reprendreRampes starts it where it is), runs to the
+    // new value over the chunk, and the stage that applies it stores that value as its end.
     float gainEntreePrec = -1.0f;
     float plafondPrec = -1.0f;
     float seuilPrec = -1.0f;

@@ -47,12 +47,8 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
     {
         const int fin = std::min (debut + tailleBloc, n + latence);
 
-        if (moteur.estPrepare())
-            for (int morceau = debut; morceau < fin; morceau += moteur.tailleMaximale())
-            {
-                float* c[2] = { travail.getWritePointer (0, morceau), u > 1 ? travail.getWritePointer (1, morceau) : nullptr };
-                moteur.traiterMorceau (c, u, std::min (moteur.tailleMaximale(), fin - morceau), reglages);
-            }
+        float* c[2] = { travail.getWritePointer (0, debut), u > 1 ? travail.getWritePointer (1, debut) : nullptr };
+        moteur.traiterBloc (c, u, fin - debut, reglages);
 
         picMax = std::max (picMax, moteur.picEntree.exchange (0.0f));
         clips.push_back (moteur.clipDb.exchange (0.0f));

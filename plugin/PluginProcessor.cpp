@@ -164,14 +164,7 @@ void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
 
     float* const* canaux = buffer.getArrayOfWritePointers();
-
-    for (int debut = 0; debut < n; debut += moteurAudio.tailleMaximale())
-    {
-        const int taille = std::min (moteurAudio.tailleMaximale(), n - debut);
-        float* morceau[2] = { canaux[0] + debut, u > 1 ? canaux[1] + debut : nullptr };
-        moteurAudio.traiterMorceau (morceau, u, taille, reglages);
-    }
-
+    moteurAudio.traiterBloc (canaux, u, n, reglages);
     sonometreSortie.ecrire (canaux, u, n, isNonRealtime());
 }
 

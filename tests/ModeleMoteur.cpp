@@ -1,5 +1,7 @@
 #include "ModeleMoteur.h"
 
+#include "InterieurDuMoteur.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,8 +43,11 @@ void ModeleMoteur::preparer (double f, int tailleMax, int canaux, const ostral::
     }
 
     for (int p = 0; p < 16; ++p)
-        std::copy (table.ligneNoyau (p), table.ligneNoyau (p) + taps, noyau[p]);
-    normeNoyau = table.normeDuNoyau();
+    {
+        const float* ligne = ostral::InterieurDuMoteur::ligneNoyau (table, p);
+        std::copy (ligne, ligne + taps, noyau[p]);
+    }
+    normeNoyau = ostral::InterieurDuMoteur::normeDuNoyau (table);
 
     L = std::max (8, (int) std::lround (0.0015 * f));
     W = L + 5;

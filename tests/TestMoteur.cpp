@@ -1,3 +1,4 @@
+#include "InterieurDuMoteur.h"
 #include "SignauxMoteur.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST (PreparationMoteur, FacteurEtLatenceSelonLaFrequence)
         m.preparer (c.taux, 512, 2);
         EXPECT_EQ (m.exposant.load(), c.exposant);
         EXPECT_EQ (m.latence.load(), c.latence);
-        EXPECT_EQ (m.longueurAnticipation(), c.anticipation);
+        EXPECT_EQ (ostral::InterieurDuMoteur::longueurAnticipation (m), c.anticipation);
     }
 }
 
@@ -50,7 +51,7 @@ TEST (PreparationMoteur, NoyauDInterpolation)
     ostral::Moteur m;
     m.preparer (48000.0, 64, 2);
 
-    const float* ligne0 = m.ligneNoyau (0);
+    const float* ligne0 = ostral::InterieurDuMoteur::ligneNoyau (m, 0);
     EXPECT_NEAR (std::accumulate (ligne0, ligne0 + 129, 0.0), 1.0, 1.0e-6);
     EXPECT_EQ (std::max_element (ligne0, ligne0 + 129) - ligne0, 64);
     EXPECT_NE (ligne0[128], 0.0f);
@@ -58,7 +59,7 @@ TEST (PreparationMoteur, NoyauDInterpolation)
     float normeMax = 0.0f;
     for (int p = 0; p < 16; ++p)
     {
-        const float* ligne = m.ligneNoyau (p);
+        const float* ligne = ostral::InterieurDuMoteur::ligneNoyau (m, p);
         EXPECT_NEAR (std::accumulate (ligne, ligne + 129, 0.0), 1.0, 1.0e-6) << p;
 
         for (int j = 0; j < 129; ++j)
@@ -81,7 +82,7 @@ TEST (PreparationMoteur, NoyauDInterpolation)
         normeMax = std::max (normeMax, norme);
     }
 
-    EXPECT_EQ (m.normeDuNoyau(), std::max (1.0f, normeMax));
+    EXPECT_EQ (ostral::InterieurDuMoteur::normeDuNoyau (m), std::max (1.0f, normeMax));
 }
 
 TEST (PreparationMoteur, PreparerDeuxFoisRepartDeZero)
@@ -109,7 +110,7 @@ TEST (TraitementMoteur, PremiersEchantillonsNuls)
     {
         ostral::Moteur m;
         m.preparer (taux, 512, 2);
-        const int zeros = m.longueurAnticipation() + 65;
+        const int zeros = ostral::InterieurDuMoteur::longueurAnticipation (m) + 65;
         const auto s = traiter (m, dense (2000, taux, 0.8f), 512);
 
         for (int k = 0; k < zeros; ++k)
