@@ -54,11 +54,10 @@ void Analyseur::ponderationK (double frequence, Biquad& etage1, Biquad& etage2)
     }
 }
 
-void Analyseur::preparer (double frequence, int nombreCanaux)
+// The analysis rate: 48 kHz times the power of two nearest the input's rate (12 to 192 kHz),
+// reached through the resampler where the ratio is a fraction it takes; else the input's rate.
+void Analyseur::choisirFrequenceDAnalyse()
 {
-    frequenceEntree = frequence > 0.0 ? frequence : 48000.0;
-    canaux = nombreCanaux < 2 ? 1 : 2;
-
     const double fs = frequenceEntree;
     const int k = (int) std::clamp (std::lround (std::log2 (fs / 48000.0)), -2L, 2L);
     const double fa = std::ldexp (48000.0, k);
@@ -81,6 +80,13 @@ void Analyseur::preparer (double frequence, int nombreCanaux)
             r = fa;
         }
     }
+}
+
+void Analyseur::preparer (double frequence, int nombreCanaux)
+{
+    frequenceEntree = frequence > 0.0 ? frequence : 48000.0;
+    canaux = nombreCanaux < 2 ? 1 : 2;
+    choisirFrequenceDAnalyse();
 
     Biquad etage1, etage2;
     ponderationK (r, etage1, etage2);

@@ -97,6 +97,9 @@ private:
     // returns how many it wrote.
     int ponderer (int c, const float* entree, int n);
 
+    // preparer's first step: `r` and the resamplers.
+    void choisirFrequenceDAnalyse();
+
     // Moves the write index on by n weighted samples, taking the blocks that end on the way.
     void avancer (int n);
 

@@ -131,65 +131,70 @@ void Auto::avancer()
     const Etat e = etatCourant.load();
 
     if (e == ecoute)
-    {
-        if (compte.load (std::memory_order_relaxed) < capacite() && (horloge() - debut) / 1000.0 < secondesMax
-            && ! ecouteFinie)
-            return;
-
-        captureActive.exchange (false, std::memory_order_acq_rel);
-        int n = 0;
-        double taux = 0.0;
-
-        if (! copierCapture (n, taux))
-        {
-            // Prepared anew at another rate meanwhile: what was heard is gone; listen again.
-            debut = horloge();
-            captureActive.store (true, std::memory_order_release);
-            return;
-        }
-
-        if (n < (int) (2.0 * taux))
-        {
-            echouer (u8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
-            return;
-        }
-
-        etatCourant.store (calcul);
-        lancerCalcul (taux);
-    }
+        finirDEcouterSiLeMoment();
     else if (e == calcul)
-    {
-        if (! fini.load (std::memory_order_acquire))
-            return;
-
-        travailleur.join();
-        fini.store (false);
-
-        if (echecResultat.isNotEmpty())
-        {
-            echouer (echecResultat);
-            return;
-        }
-
-        valeursSauvees.clear();
-
-        if (parametres != nullptr)
-            for (const auto& [id, valeur] : valeursResultat)
-                if (auto* p = parametres->getParameter (id))
-                    valeursSauvees.emplace_back (id, p->convertFrom0to1 (p->getValue()));
-
-        poser (valeursResultat);
-        {
-            const std::lock_guard<std::mutex> garde (verrou);
-            message = messageResultat;
-        }
-        etatCourant.store (applique);
-        stopTimer();
-    }
+        appliquerSiCalcule();
     else
-    {
         stopTimer();
+}
+
+void Auto::finirDEcouterSiLeMoment()
+{
+    if (compte.load (std::memory_order_relaxed) < capacite() && (horloge() - debut) / 1000.0 < secondesMax
+        && ! ecouteFinie)
+        return;
+
+    captureActive.exchange (false, std::memory_order_acq_rel);
+    int n = 0;
+    double taux = 0.0;
+
+    if (! copierCapture (n, taux))
+    {
+        // Prepared anew at another rate meanwhile: what was heard is gone; listen again.
+        debut = horloge();
+        captureActive.store (true, std::memory_order_release);
+        return;
     }
+
+    if (n < (int) (2.0 * taux))
+    {
+        echouer (u8 ("je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto"));
+        return;
+    }
+
+    etatCourant.store (calcul);
+    lancerCalcul (taux);
+}
+
+void Auto::appliquerSiCalcule()
+{
+    if (! fini.load (std::memory_order_acquire))
+        return;
+
+    travailleur.join();
+    fini.store (false);
+
+    if (echecResultat.isNotEmpty())
+    {
+        echouer (echecResultat);
+        return;
+    }
+
+    // What the parameters were, for restaurer, then the decision.
+    valeursSauvees.clear();
+
+    if (parametres != nullptr)
+        for (const auto& [id, valeur] : valeursResultat)
+            if (auto* p = parametres->getParameter (id))
+                valeursSauvees.emplace_back (id, p->convertFrom0to1 (p->getValue()));
+
+    poser (valeursResultat);
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        message = messageResultat;
+    }
+    etatCourant.store (applique);
+    stopTimer();
 }
 
 bool Auto::copierCapture (int& n, double& taux)

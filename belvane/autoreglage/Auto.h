@@ -75,6 +75,11 @@ private:
     bool copierCapture (int& n, double& taux);
     void lancerCalcul (double taux);
 
+    // [message thread] avancer's two steps: while listening, the capture handed to the worker
+    // once full, timed out or ended; while computing, the worker's decision applied once ready.
+    void finirDEcouterSiLeMoment();
+    void appliquerSiCalcule();
+
     mutable std::mutex verrou;                    // the message to show, the capture's shape
     juce::AudioBuffer<float> tamponCapture;       // written by the audio thread while listening
     juce::AudioBuffer<float> copieTravail;        // what the worker computes on

@@ -185,58 +185,14 @@ void Membre::run()
     {
         if (connecte)
         {
-            if (lireParametres)
-            {
-                const auto instantane = lireParametres();
-                const auto texte = enJson (instantane);
-
-                if (texte != dernierEnvoi)
-                {
-                    dernierEnvoi = texte;
-                    envoyer (objet ({ { "type", "parametres" }, { "parametres", instantane } }));
-                }
-            }
-
+            envoyerParametresChanges();
             wait (attenteConnecteMs);
             continue;
         }
 
-        for (int port = premierPort(); port <= premierPort() + 5 && ! threadShouldExit(); ++port)
+        if (chercherCompagnon())
         {
-            // Ports above the last valid one are never tried (they would wrap around).
-            if (port > 65535)
-                break;
-
-            auto candidate = std::make_unique<Connexion> (jeton, ++dernierNumero);
-
-            if (candidate->connecter (port))
-            {
-                const std::lock_guard<std::mutex> garde (verrou);
-                connexion = std::move (candidate);
-                connecte = true;
-                dernierEnvoi = {};
-                connexion->ecouter();
-                break;
-            }
-        }
-
-        if (connecte)
-        {
-            juce::String nomPiste;
-            {
-                const std::lock_guard<std::mutex> garde (verrou);
-                nomPiste = piste;
-            }
-
-            const auto instantane = lireParametres ? lireParametres() : juce::var (juce::Array<juce::var>());
-            dernierEnvoi = enJson (instantane);
-            const auto bonjour = objet ({ { "type", "bonjour" }, { "id", id }, { "plugin", plugin }, { "role", role },
-                                          { "version", version }, { "piste", nomPiste }, { "logiciel", logiciel },
-                                          { "parametres", instantane } });
-
-            const std::lock_guard<std::mutex> garde (verrou);
-            if (connexion != nullptr && ! connexion->ecrire (enJson (bonjour)))
-                connecte = false;
+            direBonjour();
         }
         else
         {
@@ -246,6 +202,64 @@ void Membre::run()
 
         wait (connecte ? attenteConnecteMs : attenteRechercheMs);
     }
+}
+
+void Membre::envoyerParametresChanges()
+{
+    if (! lireParametres)
+        return;
+
+    const auto instantane = lireParametres();
+    const auto texte = enJson (instantane);
+
+    if (texte != dernierEnvoi)
+    {
+        dernierEnvoi = texte;
+        envoyer (objet ({ { "type", "parametres" }, { "parametres", instantane } }));
+    }
+}
+
+bool Membre::chercherCompagnon()
+{
+    for (int port = premierPort(); port <= premierPort() + 5 && ! threadShouldExit(); ++port)
+    {
+        // Ports above the last valid one are never tried (they would wrap around).
+        if (port > 65535)
+            break;
+
+        auto candidate = std::make_unique<Connexion> (jeton, ++dernierNumero);
+
+        if (candidate->connecter (port))
+        {
+            const std::lock_guard<std::mutex> garde (verrou);
+            connexion = std::move (candidate);
+            connecte = true;
+            dernierEnvoi = {};
+            connexion->ecouter();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void Membre::direBonjour()
+{
+    juce::String nomPiste;
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        nomPiste = piste;
+    }
+
+    const auto instantane = lireParametres ? lireParametres() : juce::var (juce::Array<juce::var>());
+    dernierEnvoi = enJson (instantane);
+    const auto bonjour = objet ({ { "type", "bonjour" }, { "id", id }, { "plugin", plugin }, { "role", role },
+                                  { "version", version }, { "piste", nomPiste }, { "logiciel", logiciel },
+                                  { "parametres", instantane } });
+
+    const std::lock_guard<std::mutex> garde (verrou);
+    if (connexion != nullptr && ! connexion->ecrire (enJson (bonjour)))
+        connecte = false;
 }
 
 } // namespace belvane::reseau

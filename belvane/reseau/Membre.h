@@ -58,6 +58,12 @@ private:
     // [message thread] The reading thread of connection `numero` saw it end.
     void perdreConnexion (uint64_t numero);
 
+    // [link thread] run's steps: the parameters again if they changed since the last send; a
+    // companion on the first of the six ports that answers; the greeting that opens a link.
+    void envoyerParametresChanges();
+    bool chercherCompagnon();
+    void direBonjour();
+
     std::unique_ptr<Connexion> connexion;
     std::mutex verrou;              // connexion, piste, every send
     juce::String piste;
