@@ -152,12 +152,6 @@ OstralEditor::Bouton& OstralEditor::bouton (int i) const noexcept
     return *const_cast<Bouton*> (boutons[i]);
 }
 
-const OstralEditor::Jauge& OstralEditor::jauge (int i) const noexcept
-{
-    const Jauge* const jauges[] = { &jaugeIn, &jaugeOut, &jaugeClip, &jaugeLimit };
-    return *jauges[i];
-}
-
 // ---- Layout and theme --------------------------------------------------------------------------
 
 void OstralEditor::resized()

@@ -64,12 +64,14 @@ public:
     juce::Rectangle<int> zoneDesMesures() const noexcept { return zoneMesures; }
     juce::Rectangle<int> zoneDesPics() const noexcept { return zonePics; }
 
-    // IN, OUT, CLIP, LIMIT in that order; the knobs in creation order.
-    const Jauge& jauge (int i) const noexcept;
+    // The knobs in creation order.
     Bouton& bouton (int i) const noexcept;
     BoutonDelta& delta() const noexcept { return *boutonDelta; }
     BoutonAuto& autoBouton() const noexcept { return *boutonAuto; }
     AfficheurSonie& sonie() const noexcept { return *afficheurSonie; }
+
+    // The tests read the gauges' state, which nothing else needs.
+    friend struct InterieurDeLEditeur;
 
 private:
     void timerCallback() override;

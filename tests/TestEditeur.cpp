@@ -14,6 +14,16 @@
 
 #include <thread>
 
+// The gauges' state, read as the editor's friend: IN, OUT, CLIP, LIMIT in that order.
+struct InterieurDeLEditeur
+{
+    static const OstralEditor::Jauge& jauge (const OstralEditor& e, int i)
+    {
+        const OstralEditor::Jauge* const jauges[] = { &e.jaugeIn, &e.jaugeOut, &e.jaugeClip, &e.jaugeLimit };
+        return *jauges[i];
+    }
+};
+
 namespace
 {
     using belvane::texte::u8;
@@ -188,15 +198,15 @@ TEST (Editeur, MetresInjectesEtPasBornes)
     f.mesurer (-3.0f, -1.0f, 5.0f, 2.0f, 0.0f);
     EXPECT_FLOAT_EQ (f.p.moteur().picEntree.load(), 0.0f);
     EXPECT_FLOAT_EQ (f.p.moteur().clipDb.load(), 0.0f);
-    EXPECT_NEAR (f.e->jauge (0).niveau, -3.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (f.e->jauge (2).niveau, 5.0f);
+    EXPECT_NEAR (InterieurDeLEditeur::jauge (*f.e, 0).niveau, -3.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (InterieurDeLEditeur::jauge (*f.e, 2).niveau, 5.0f);
 
     // Garbage from a host reads as silence.
     f.p.moteur().picEntree = std::numeric_limits<float>::quiet_NaN();
     f.p.moteur().clipDb = std::numeric_limits<float>::infinity();
     f.e->avancer (0.2);
-    EXPECT_NEAR (f.e->jauge (0).niveau, -7.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (f.e->jauge (2).niveau, 2.0f);
+    EXPECT_NEAR (InterieurDeLEditeur::jauge (*f.e, 0).niveau, -7.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (InterieurDeLEditeur::jauge (*f.e, 2).niveau, 2.0f);
 }
 
 TEST (Editeur, Disposition)
