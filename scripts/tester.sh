@@ -58,6 +58,6 @@ export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 for sanitizer in thread address,undefined; do
     dossier="$construction-${sanitizer%%,*}"
     cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_TESTS=ON -DOSTRAL_SANITIZER="$sanitizer"
-    cmake --build "$dossier" --parallel "$(nproc)" --target ostral_tests
+    cmake --build "$dossier" --parallel "$(nproc)" --target ostral_tests_moteur ostral_tests_belvane ostral_tests
     (cd "$dossier" && ctest --output-on-failure --parallel "$(nproc)" --timeout 1800)
 done

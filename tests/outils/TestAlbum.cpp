@@ -1,6 +1,6 @@
 #include "Processus.h"
 
-#include "../SignauxSonie.h"
+#include "../belvane/SignauxSonie.h"
 #include "belvane/texte/Nombres.h"
 
 #include <gtest/gtest.h>

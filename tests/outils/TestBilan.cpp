@@ -2,7 +2,7 @@
 #include "Processus.h"
 #include "CreteReference.h"
 
-#include "../SignauxSonie.h"
+#include "../belvane/SignauxSonie.h"
 #include "belvane/texte/Nombres.h"
 
 #include <ebur128.h>
