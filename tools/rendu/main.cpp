@@ -90,14 +90,15 @@ namespace
 
     juce::String usage()
     {
+        // Three options on the first line, the fourth and --delta on the next.
+        const char* const avant[] = { "", "  ", "  ", "\n             " };
         juce::String reglages = u8 ("  réglages : ");
-        int surLaLigne = 0;
 
-        for (const auto& o : optionsReglages)
+        for (size_t i = 0; i < std::size (optionsReglages); ++i)
         {
-            const auto& p = o.parametre;
-            reglages << (surLaLigne++ == 0 ? "" : surLaLigne == 4 ? "\n             " : "  ") << "--" << p.id << " "
-                     << juce::String (p.unite).toUpperCase() << " (" << nombre (p.minimum, 0) << u8 (" à ") << nombre (p.maximum, 0) << ")";
+            const auto& p = optionsReglages[i].parametre;
+            reglages << avant[i] << "--" << p.id << " " << juce::String (p.unite).toUpperCase() << " ("
+                     << nombre (p.minimum, 0) << u8 (" à ") << nombre (p.maximum, 0) << ")";
         }
 
         return u8 (debutUsage) + reglages + "  --" + ostral::parametres::delta.id + "\n" + u8 (finUsage);
