@@ -95,7 +95,6 @@ private:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();
     int canauxEntree() const noexcept;
-    void remettreCompteursAuDepart() noexcept;
 
     std::atomic<float>* pEntree = nullptr;
     std::atomic<float>* pPlafond = nullptr;
