@@ -1,11 +1,17 @@
 #include "EcritureWav.h"
 
+#include "RaisonSysteme.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,33 +77,149 @@ namespace
         place = -1;
     }
 
-    juce::String prefixe (const juce::File& destination) { return "." + destination.getFileName() + ".partiel-"; }
+    // The hidden name's fixed part after the destination's name, and the most its suffix
+    // «PID-HASARD» takes: a process id of up to 10 digits, a dash, 8 hex digits.
+    constexpr const char* marque = ".partiel-";
+    constexpr int suffixeMax = 10 + 1 + 8, nomMax = 255;
 
-    // «.NAME.partiel-PID-HASARD»: the writer's process id, so that another run can tell a dead
-    // writer's file from a live one's.
-    juce::File nomTemporaire (const juce::File& destination)
+    // «.NAME.partiel-»; a NAME too long for the whole to fit in a name keeps its first bytes
+    // (whole characters) and gains a hash of the whole, so that two long names stay apart.
+    std::string prefixe (const juce::File& destination)
     {
-        return destination.getSiblingFile (prefixe (destination) + juce::String ((int) ::getpid()) + "-"
-                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        const std::string nom = destination.getFileName().toStdString();
+        const auto place = (size_t) nomMax - suffixeMax - std::strlen (marque) - 1;
+
+        if (nom.size() <= place)
+            return "." + nom + marque;
+
+        uint64_t empreinte = 14695981039346656037ull;   // FNV-1a
+        for (unsigned char c : nom)
+            empreinte = (empreinte ^ c) * 1099511628211ull;
+
+        size_t garde = place - 17;
+        while (garde > 0 && (static_cast<unsigned char> (nom[garde]) & 0xc0) == 0x80)
+            --garde;   // never cut a UTF-8 character in two
+
+        char hache[17];
+        std::snprintf (hache, sizeof (hache), "%016llx", (unsigned long long) empreinte);
+        return "." + nom.substr (0, garde) + "~" + hache + marque;
     }
+
+    bool chiffres (const std::string& s, const char* permis)
+    {
+        return ! s.empty() && s.find_first_not_of (permis) == std::string::npos;
+    }
+
+    // Whether the suffix after the prefix is one this writer makes, and the writer is gone:
+    // «PID-HASARD» with a process that no longer exists, or «HASARD» alone (written by an
+    // earlier version, whose writer is long gone). Anything else is not ours.
+    bool suffixeMort (const std::string& suite)
+    {
+        const auto tiret = suite.find ('-');
+        const char* hexa = "0123456789abcdef";
+
+        if (tiret == std::string::npos)
+            return suite.size() <= 8 && chiffres (suite, hexa);
+
+        const auto pid = suite.substr (0, tiret), hasard = suite.substr (tiret + 1);
+
+        if (pid.size() > 10 || ! chiffres (pid, "0123456789") || hasard.size() > 8 || ! chiffres (hasard, hexa))
+            return false;
+
+        const long long numero = std::stoll (pid);
+        return numero > 0 && numero <= std::numeric_limits<pid_t>::max() && ::kill ((pid_t) numero, 0) != 0 && errno == ESRCH;
+    }
+
+    // The rest of a write that the system took only in part, until all of it is taken or it
+    // fails; false then, with errno set.
+    bool toutEcrire (int descripteur, const char* octets, size_t n)
+    {
+        while (n > 0)
+        {
+            const auto faits = ::write (descripteur, octets, n);
+
+            if (faits < 0 && errno == EINTR)
+                continue;
+            if (faits <= 0)
+            {
+                if (faits == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+
+            octets += faits;
+            n -= (size_t) faits;
+        }
+
+        return true;
+    }
+
+    // The framework's writer on a descriptor it does not own: every write checked, the first
+    // failure's errno kept where the owner reads it.
+    class Flux final : public juce::OutputStream
+    {
+    public:
+        Flux (int d, int& e) : descripteur (d), erreur (e) {}
+
+        bool write (const void* octets, size_t n) override
+        {
+            if (erreur != 0)
+                return false;
+
+            if (! toutEcrire (descripteur, static_cast<const char*> (octets), n))
+            {
+                erreur = errno;
+                return false;
+            }
+
+            position += (juce::int64) n;
+            return true;
+        }
+
+        // A device cannot seek back: the header stays as first written, and that is no failure.
+        bool setPosition (juce::int64 ou) override
+        {
+            if (::lseek (descripteur, (off_t) ou, SEEK_SET) < 0)
+                return false;
+
+            position = ou;
+            return true;
+        }
+
+        juce::int64 getPosition() override { return position; }
+        void flush() override {}
+
+    private:
+        const int descripteur;
+        int& erreur;
+        juce::int64 position = 0;
+    };
+}
+
+juce::String EcritureWav::nomCache (const juce::File& destination)
+{
+    return juce::String::fromUTF8 (prefixe (destination).c_str()) + juce::String ((int) ::getpid()) + "-"
+           + juce::String::toHexString ((int) (juce::Random::getSystemRandom().nextInt() & 0x7fffffff));
 }
 
 int EcritureWav::balayer (const juce::File& destination)
 {
-    juce::Array<juce::File> candidats;
-    destination.getParentDirectory().findChildFiles (candidats, juce::File::findFiles, false, prefixe (destination) + "*");
+    const auto dossier = destination.getParentDirectory().getFullPathName().toStdString();
+    const auto debut = prefixe (destination);
+    std::unique_ptr<DIR, int (*) (DIR*)> liste (::opendir (dossier.c_str()), ::closedir);
     int retires = 0;
 
-    for (const auto& f : candidats)
+    if (liste == nullptr)
+        return 0;
+
+    while (const auto* entree = ::readdir (liste.get()))
     {
-        const auto suite = f.getFileName().fromFirstOccurrenceOf (prefixe (destination), false, false);
-        const auto pid = suite.upToFirstOccurrenceOf ("-", false, false);
+        const std::string nom = entree->d_name;
+        struct stat etat {};
+        const auto chemin = dossier + "/" + nom;
 
-        // Without a process id: written by an earlier version, whose writer is long gone.
-        const bool mort = ! suite.contains ("-") || ! pid.containsOnly ("0123456789") || pid.isEmpty()
-                          || (::kill ((pid_t) pid.getLargeIntValue(), 0) != 0 && errno == ESRCH);
-
-        if (mort && f.deleteFile())
+        if (nom.size() > debut.size() && nom.compare (0, debut.size(), debut) == 0 && suffixeMort (nom.substr (debut.size()))
+            && ::lstat (chemin.c_str(), &etat) == 0 && S_ISREG (etat.st_mode) && ::unlink (chemin.c_str()) == 0)
             ++retires;
     }
 
@@ -108,32 +230,40 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
     : destination (destination_)
 {
     struct stat etat {};
-    const bool existe = ::stat (destination.getFullPathName().toRawUTF8(), &etat) == 0;
+    const auto chemin = destination.getFullPathName();
+    const bool existe = ::stat (chemin.toRawUTF8(), &etat) == 0;
 
     if (existe && ! S_ISREG (etat.st_mode) && ! S_ISCHR (etat.st_mode))
-        throw ErreurEcriture { destination.getFullPathName()
-                               + u8 (" existe et n'est pas un fichier ordinaire (dossier, tube\xe2\x80\xa6) : rien n'y est \xc3\xa9" "crit") };
+        throw ErreurEcriture { chemin + u8 (" existe et n'est pas un fichier ordinaire (dossier, tube\xe2\x80\xa6) : rien n'y est \xc3\xa9" "crit") };
+    if (! existe && errno != ENOENT)
+        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire ") + chemin + " : " + raisonSysteme (errno) };
 
-    std::unique_ptr<juce::OutputStream> flux;
+    // Said before the work, not at the rename once the whole file is written.
+    const auto dossier = destination.getParentDirectory().getFullPathName();
+    const long nomMaxIci = ::pathconf (dossier.toRawUTF8(), _PC_NAME_MAX);
+    if (! existe && (long) destination.getFileName().getNumBytesAsUTF8() > (nomMaxIci > 0 ? nomMaxIci : (long) nomMax))
+        throw ErreurEcriture { u8 ("impossible de cr\xc3\xa9" "er ") + chemin + " : " + raisonSysteme (ENAMETOOLONG) };
 
     if (existe && S_ISCHR (etat.st_mode))
     {
-        flux = std::make_unique<juce::FileOutputStream> (destination);
+        descripteur = ::open (chemin.toRawUTF8(), O_WRONLY | O_CLOEXEC);
     }
     else
     {
         balayer (destination);
-        temporaire = nomTemporaire (destination);
+        temporaire = destination.getSiblingFile (nomCache (destination));
         place = suivre (temporaire);
-        flux = std::make_unique<juce::FileOutputStream> (temporaire);
+        descripteur = ::open (temporaire.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
 
-    if (! static_cast<juce::FileOutputStream&> (*flux).openedOk())
+    if (descripteur < 0)
     {
+        const int code = errno;
         abandonner();
-        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire dans ") + destination.getParentDirectory().getFullPathName() };
+        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire dans ") + dossier + " : " + raisonSysteme (code) };
     }
 
+    auto flux = std::make_unique<Flux> (descripteur, erreurSysteme);
     juce::WavAudioFormat wav;
     ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {}, 0));
 
@@ -145,50 +275,79 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
     }
 
     flux.release();   // the writer owns it now
+
+    if (erreurSysteme != 0)
+        echouer (u8 ("impossible d'\xc3\xa9" "crire "));
 }
 
 EcritureWav::~EcritureWav()
 {
-    if (ecrivain != nullptr)
-    {
-        ecrivain.reset();
+    if (ecrivain != nullptr || descripteur >= 0)
         abandonner();
-    }
 }
 
 void EcritureWav::abandonner()
 {
+    ecrivain.reset();
+
+    if (descripteur >= 0)
+        ::close (descripteur);
+    descripteur = -1;
+
     if (temporaire != juce::File())
-        temporaire.deleteFile();
+        ::unlink (temporaire.getFullPathName().toRawUTF8());
     oublier (place);
+}
+
+void EcritureWav::echouer (const juce::String& quoi)
+{
+    const int code = erreurSysteme != 0 ? erreurSysteme : EIO;
+    abandonner();
+    throw ErreurEcriture { quoi + destination.getFullPathName() + " : " + raisonSysteme (code)
+                           + (temporaire != juce::File() ? u8 (" ; rien n'a \xc3\xa9t\xc3\xa9 remplac\xc3\xa9") : juce::String()) };
 }
 
 void EcritureWav::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
 {
     if (! ecrivain->writeFromAudioSampleBuffer (bloc, premier, n))
-        throw ErreurEcriture { u8 ("\xc3\xa9" "criture interrompue de ") + destination.getFullPathName() };
+        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
 }
 
 void EcritureWav::terminer()
 {
-    // A device is a stream: the header cannot be rewritten at its start, and need not be.
-    const bool ecrit = temporaire == juce::File() || ecrivain->flush();
-    ecrivain.reset();   // writes the header, closes the file
+    ecrivain.reset();   // writes the header
 
-    if (! ecrit)
-    {
-        abandonner();
-        throw ErreurEcriture { u8 ("\xc3\xa9" "criture interrompue de ") + destination.getFullPathName() };
-    }
+    // The data on the disk before the name points at it: otherwise a crash after the rename
+    // could leave an empty or short file where a good one was.
+    if (erreurSysteme == 0 && temporaire != juce::File() && ::fsync (descripteur) != 0)
+        erreurSysteme = errno;
+
+    if (::close (descripteur) != 0 && erreurSysteme == 0 && errno != EINTR)
+        erreurSysteme = errno;
+    descripteur = -1;
+
+    if (erreurSysteme != 0)
+        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
 
     // rename() replaces the destination in one step: never a moment without either file.
     if (temporaire != juce::File()
         && std::rename (temporaire.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
     {
-        abandonner();
-        throw ErreurEcriture { u8 ("impossible de cr\xc3\xa9" "er ") + destination.getFullPathName() };
+        erreurSysteme = errno;
+        echouer (u8 ("impossible de cr\xc3\xa9" "er "));
     }
 
+    if (temporaire != juce::File())
+    {
+        // The rename itself on the disk too.
+        if (const int d = ::open (destination.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0)
+        {
+            ::fsync (d);
+            ::close (d);
+        }
+    }
+
+    temporaire = juce::File();
     oublier (place);
 }
 

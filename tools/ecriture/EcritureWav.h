@@ -14,12 +14,14 @@ struct ErreurEcriture
 };
 
 // A WAV file written piece by piece without ever leaving a damaged one: into a hidden file
-// beside the destination, renamed over it only once whole. An existing destination must be a
-// regular file, or a character device such as /dev/null, which is written to as a stream and
-// never replaced; anything else (a folder, a pipe, a socket) is refused before anything is
-// written. The hidden file is removed on failure, on the signals a process can catch, and, if
-// its process died anyway, by the next write to the same destination. Each writer on one
-// thread; several may write at once on different threads.
+// beside the destination, renamed over it only once whole. Every write is checked, and the data
+// is on the disk before the rename: a disk that fills up, even in the last page, leaves the old
+// destination as it was and says why. An existing destination must be a regular file, or a
+// character device such as /dev/null, which is written to as a stream and never replaced;
+// anything else (a folder, a pipe, a socket) is refused before anything is written. The hidden
+// file is removed on failure, on the signals a process can catch, and, if its process died
+// anyway, by the next write to the same destination. Each writer on one thread; several may
+// write at once on different threads.
 class EcritureWav
 {
 public:
@@ -33,15 +35,23 @@ public:
     // Completes the file and puts it in place. Throws ErreurEcriture.
     void terminer();
 
-    // The hidden files of dead writers to `destination`, removed; how many.
+    // The hidden files of dead writers to `destination`, removed; how many. Only names this
+    // writer makes are candidates, compared letter for letter: «.NAME.partiel-PID-HASARD».
     static int balayer (const juce::File& destination);
+
+    // The hidden file's name for `destination` and this process: within the 255 bytes a name may
+    // have, the destination's name shortened and marked with its hash when it is too long.
+    static juce::String nomCache (const juce::File& destination);
 
 private:
     juce::File destination, temporaire;   // temporaire: none when writing to a device
+    int descripteur = -1;                 // the open file, owned here; the writer's stream borrows it
+    int erreurSysteme = 0;                // the first errno a write met; 0 while all went well
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     int place = -1;                       // in the signal handler's list of hidden files
 
     void abandonner();
+    [[noreturn]] void echouer (const juce::String& quoi);
 };
 
 } // namespace ecriture
