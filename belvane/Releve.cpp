@@ -38,12 +38,13 @@ void Releve::tranche (double carreMoyen)
     tranches[(size_t) (nombreTranches % tranchesCourtTerme)] = carreMoyen;
     ++nombreTranches;
 
-    // Each window is summed afresh: a running sum would drift over hours.
+    // Each window is summed afresh: a running sum would drift over hours. A window under the
+    // absolute gate, or one whose sum is no number, has no loudness to be the loudest.
     const auto plusFort = [this] (std::optional<Maximum>& max, int nombre)
     {
         const double z = moyenne (nombre);
 
-        if (! max.has_value() || lufs (z) > max->lufs)
+        if (std::isfinite (lufs (z)) && lufs (z) > seuilAbsolu && (! max.has_value() || lufs (z) > max->lufs))
             max = Maximum { lufs (z), (double) (nombreTranches - nombre) * analyse.dureeTranche() };
         return z;
     };
@@ -71,8 +72,11 @@ std::optional<Releve::Plage> Releve::plage (const std::vector<double>& courtsTer
     std::vector<double> retenus;
 
     for (double z : courtsTermes)
-        if (lufs (z) > -70.0 && lufs (z) > porte)
+        if (std::isfinite (lufs (z)) && lufs (z) > seuilAbsolu && lufs (z) > porte)
             retenus.push_back (lufs (z));
+
+    if (retenus.empty())
+        return std::nullopt;
 
     // Nearest-rank percentiles over the sorted values.
     std::sort (retenus.begin(), retenus.end());

@@ -41,7 +41,8 @@ public:
 
     const Analyseur& analyseur() const noexcept { return analyse; }
 
-    // Nothing before 400 ms (momentary) or 3 s (short-term) of audio.
+    // Nothing before 400 ms (momentary) or 3 s (short-term) of audio, nor when no window was
+    // above the absolute gate of −70 LUFS: silence has no loudest moment.
     std::optional<Maximum> momentaneeMax() const noexcept { return momentanee; }
     std::optional<Maximum> courtTermeMax() const noexcept { return courtTerme; }
 
@@ -60,6 +61,7 @@ public:
     static double lufs (double carreMoyen) noexcept { return Analyseur::lufs (carreMoyen); }
 
 private:
+    static constexpr double seuilAbsolu = -70.0;   // LUFS
     static constexpr int tranchesMomentanee = 40, tranchesCourtTerme = 300, tranchesParPas = 10;
 
     Analyseur analyse;

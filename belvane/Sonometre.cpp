@@ -258,8 +258,10 @@ void Sonometre::prendre (double carreMoyen) noexcept
         {
             plageCourte.ajouter (s);
 
-            if (const float max = courtTermeMax.load (std::memory_order_relaxed); ! (max >= (float) Analyseur::lufs (s)))
-                courtTermeMax.store ((float) Analyseur::lufs (s));
+            // Silence has no loudest moment: the maximum is a loudness above the gate, or nothing.
+            if (const float l = (float) Analyseur::lufs (s), max = courtTermeMax.load (std::memory_order_relaxed);
+                l > -70.0f && ! (max >= l))
+                courtTermeMax.store (l);
         }
     }
 }

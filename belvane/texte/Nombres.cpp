@@ -21,6 +21,11 @@ juce::String u8 (const char* texte)
 
 juce::String virgule (double v, int decimales)
 {
+    if (std::isinf (v))
+        return u8 ("\xe2\x88\x9e");
+    if (std::isnan (v))
+        return u8 ("\xe2\x80\x94");
+
     // The framework prints through a standard stream: fixed with decimals, general without.
     return juce::String (std::abs (v), decimales).replaceCharacter ('.', ',');
 }
@@ -33,7 +38,7 @@ juce::String signe (double v, int decimales)
 juce::String signeSiNonNul (double v, int decimales)
 {
     const auto figure = virgule (v, decimales);
-    return litZero (figure) ? figure : signe (v, decimales);
+    return litZero (figure) && std::isfinite (v) ? figure : signe (v, decimales);
 }
 
 juce::String nombre (double v, int decimales)

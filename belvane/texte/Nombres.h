@@ -12,7 +12,8 @@ namespace belvane::texte
     juce::String u8 (const char* texte);
 
     // |v| with `decimales` decimals as printf's %.*f rounds it, or with 0, as a stream prints a
-    // double (six significant digits); then a decimal comma: «2,3», «10».
+    // double (six significant digits); then a decimal comma: «2,3», «10». Infinity reads «∞»,
+    // and what is not a number «—».
     juce::String virgule (double v, int decimales);
 
     // "+" above 0, "−" below, nothing at 0, then virgule: «−3,2», «+0,4», «0,0».

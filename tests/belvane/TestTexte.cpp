@@ -22,6 +22,8 @@ TEST (Texte, TroisReglesDeSigne)
         { signeSiNonNul (-10.0, 0), m + "10" }, { signeSiNonNul (-11.54, 1), m + "11,5" }, { signeSiNonNul (0.06, 1), "+0,1" },
         { nombre (-1.254, 2), m + "1,25" }, { nombre (1.5, 1), "1,5" }, { nombre (-0.001, 2), "0,00" },
         { nombre (-inf, 1), u8 ("\xe2\x88\x92\xe2\x88\x9e") }, { nombre (inf, 1), "+inf" },
+        { signeSiNonNul (-inf, 1), u8 ("\xe2\x88\x92\xe2\x88\x9e") }, { signe (-inf, 2), u8 ("\xe2\x88\x92\xe2\x88\x9e") },
+        { virgule (std::nan (""), 1), u8 ("\xe2\x80\x94") },
     };
 
     for (size_t i = 0; i < std::size (cas); ++i)

@@ -69,6 +69,15 @@ namespace
                + (c.dbtp ? ", " + reglage (*c.dbtp) + " dBTP" : juce::String());
     }
 
+    // A miss as a figure that does not read as zero (a tolerance of 0 makes tiny misses).
+    juce::String ecartEnTexte (double e)
+    {
+        for (int decimales = 1; decimales <= 3; ++decimales)
+            if (const auto t = nombre (e, decimales); t.containsAnyOf ("123456789"))
+                return t;
+        return u8 ("moins de 0,001");
+    }
+
     juce::String verdictEnTexte (const Cible& c, const Verdict& v)
     {
         juce::StringArray parties;
@@ -78,7 +87,7 @@ namespace
         else if (v.sonieOk)
             parties.add (u8 ("sonie dans la tolérance (") + signe (*v.ecart, 1) + " LU)");
         else
-            parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + nombre (std::abs (*v.ecart), 1) + " LU");
+            parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + ecartEnTexte (std::abs (*v.ecart)) + " LU");
 
         if (v.creteAuDessus.has_value())
             parties.add (v.creteOk ? u8 ("crête vraie sous la limite")
@@ -151,7 +160,7 @@ namespace
             return f.fichier.getFileName() + " (" + nombre (f.bilan->integree.integree, 1) + " LUFS)";
         };
 
-        auto t = "Album" + point + juce::String ((int) mesures.size()) + " fichiers" + point + minutes (secondes) + "\n"
+        auto t = "Album" + point + juce::String ((int) mesures.size()) + (mesures.size() > 1 ? " fichiers" : " fichier") + point + minutes (secondes) + "\n"
                  + ligne ("Sonie intégrée", chiffre (valeur (a.integree), "LUFS"),
                           a.porteRelative ? u8 ("porte relative à ") + nombre (*a.porteRelative, 1) + " LUFS" : juce::String())
                  + plageEnTexte (a.plage)

@@ -4,7 +4,12 @@
 
 #include "belvane/texte/Nombres.h"
 
+#include "RaisonSysteme.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace rendu
 {
@@ -25,13 +30,26 @@ bool memeFichier (const juce::File& a, const juce::File& b)
 std::unique_ptr<Fichier> ouvrir (const juce::File& f)
 {
     struct stat etat {};
+    const auto chemin = f.getFullPathName();
 
-    if (! f.exists())
-        throw ErreurFichier { "fichier introuvable : " + f.getFullPathName() };
-    if (f.isDirectory())
-        throw ErreurFichier { f.getFullPathName() + " est un dossier, pas un fichier audio" };
-    if (::stat (f.getFullPathName().toRawUTF8(), &etat) != 0 || ! S_ISREG (etat.st_mode))
-        throw ErreurFichier { f.getFullPathName() + u8 (" n'est pas un fichier ordinaire (tube, périphérique…)") };
+    if (::stat (chemin.toRawUTF8(), &etat) != 0)
+    {
+        const int code = errno;
+        throw ErreurFichier { code == ENOENT ? u8 ("fichier introuvable : ") + chemin
+                                             : u8 ("impossible d'ouvrir ") + chemin + " : " + ecriture::raisonSysteme (code) };
+    }
+    if (S_ISDIR (etat.st_mode))
+        throw ErreurFichier { chemin + " est un dossier, pas un fichier audio" };
+    if (! S_ISREG (etat.st_mode))
+        throw ErreurFichier { chemin + u8 (" n'est pas un fichier ordinaire (tube, périphérique…)") };
+
+    // The framework's stream would only say that it failed: the system says why.
+    const int essai = ::open (chemin.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int code = errno;
+
+    if (essai < 0)
+        throw ErreurFichier { u8 ("impossible d'ouvrir ") + chemin + " : " + ecriture::raisonSysteme (code) };
+    ::close (essai);
 
     auto fichier = std::make_unique<Fichier>();
     fichier->chemin = f;
@@ -84,12 +102,26 @@ juce::String avertissements (const Fichier& f)
                << u8 (" : seul ce qui est là a été traité\n");
 
     if (l.abimees() > 0)
+    {
         lignes << debut << nom << " contient " << juce::String (l.abimees())
-               << u8 (" endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire\n");
+               << u8 (" endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire");
+
+        // Where silence stands for what was skipped: the first few spans say enough.
+        juce::StringArray spans;
+        for (size_t i = 0; i < std::min<size_t> (3, l.silences().size()); ++i)
+            spans.add (minutes ((double) l.silences()[i].debut / l.frequence()) + u8 (" – ")
+                       + minutes ((double) (l.silences()[i].debut + l.silences()[i].longueur) / l.frequence()));
+        if (l.silences().size() > 3)
+            spans.add (u8 ("…"));
+
+        if (! spans.isEmpty())
+            lignes << u8 (" ; silence à la place de ") << spans.joinIntoString (", ");
+        lignes << "\n";
+    }
 
     if (l.nonFinis() > 0)
         lignes << debut << nom << " contient " << juce::String (l.nonFinis())
-               << u8 (" échantillon(s) non fini(s) (NaN ou infini), traités comme du silence\n");
+               << u8 (" échantillon(s) non fini(s) (NaN ou infini) ou démesuré(s) (au-delà de +120 dBFS), traités comme du silence\n");
 
     return lignes;
 }

@@ -308,9 +308,9 @@ int LectureAudio::lire (juce::AudioBuffer<float>& bloc, int premier, int64_t deb
 
         for (int k = 0; k < lus; ++k)
         {
-            const bool fini = std::isfinite (s[k]);
-            nonFinisVus += fini ? 0 : 1;
-            d[k] = fini ? s[k] : 0.0f;
+            const bool mesurable = std::abs (s[k]) <= echantillonMax;   // false for NaN too
+            nonFinisVus += mesurable ? 0 : 1;
+            d[k] = mesurable ? s[k] : 0.0f;
         }
     }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace rendu
 {
@@ -20,6 +21,11 @@ struct Illisible
 class LectureAudio
 {
 public:
+    // The largest magnitude a sample may have, +120 dBFS: far above any float mix (even one
+    // written on an integer scale, up to +90 dBFS), and low enough that loudness sums of a
+    // whole file stay numbers. Beyond it a float is garbage (random bytes, a broken writer).
+    static constexpr float echantillonMax = 1048576.0f;
+
     virtual ~LectureAudio() = default;
 
     // Reads the header; throws Illisible for a file that is none of those formats, or one this
@@ -28,7 +34,8 @@ public:
 
     // Up to n frames from frame `debut` into channels 0 … canaux − 1 of `bloc`, from sample
     // `premier` on (channels the file lacks are left alone); returns how many it read, fewer than
-    // n only where the file ends. Samples that are not finite numbers come out as 0, counted.
+    // n only where the file ends. Samples that are not finite numbers, or beyond ±echantillonMax,
+    // come out as 0, counted.
     int lire (juce::AudioBuffer<float>& bloc, int premier, int64_t debut, int n);
 
     const juce::String& format() const noexcept { return nomFormat; }
@@ -42,10 +49,15 @@ public:
     // than the data really there. FLAC: the header's claim, known true only once read through.
     int64_t disponibles() const noexcept { return echantillonsDisponibles; }
 
+    // Samples read as 0: not finite, or beyond ±echantillonMax.
     int64_t nonFinis() const noexcept { return nonFinisVus; }
 
     // Places where the data was damaged and the decoder had to skip or silence it (FLAC).
     int64_t abimees() const noexcept { return endroitsAbimes; }
+
+    // Spans read as silence because the decoder had to skip them, in frames (FLAC).
+    struct Trou { int64_t debut, longueur; };
+    const std::vector<Trou>& silences() const noexcept { return trous; }
 
 protected:
     juce::String nomFormat;
@@ -54,6 +66,7 @@ protected:
     int64_t echantillonsAnnonces = 0;
     int64_t echantillonsDisponibles = 0;
     int64_t endroitsAbimes = 0;
+    std::vector<Trou> trous;
 
     // Fills `sorties` (canaux pointers, each room for n samples) from frame `debut`; returns the
     // frames it wrote.

@@ -36,6 +36,7 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
         debutReserve = 0;
         dansReserve = 0;
         endroitsAbimes = 0;
+        apresErreur = 0;
         FLAC__stream_decoder_reset (decodeur.get());
         FLAC__stream_decoder_process_until_end_of_metadata (decodeur.get());
     }
@@ -106,14 +107,20 @@ FLAC__StreamDecoderWriteStatus LectureFlac::trame (const FLAC__StreamDecoder*, c
 {
     auto& l = lecture (client);
     const int n = (int) t->header.blocksize;
+    const int trou = l.trouAvant (t);
 
     if (l.dansReserve < 0)
     {
-        l.debutReserve += n;
+        l.debutReserve += trou + n;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    l.reserve.setSize (l.canauxLus, n, false, false, true);
+    // The frames the decoder had to skip come back as silence of their length, so that what
+    // follows stays where it belongs. After a lost sync the decoder may hand over two frames in
+    // one step: the second goes after the first.
+    const int avant = l.dansReserve;
+    l.reserve.setSize (l.canauxLus, avant + trou + n, true, false, true);
+    l.reserve.clear (avant, trou);
     const int decalage = 32 - (int) juce::jlimit (1u, 32u, t->header.bits_per_sample);
     l.entiers.resize ((size_t) n);
     auto& entiers = l.entiers;
@@ -122,7 +129,7 @@ FLAC__StreamDecoderWriteStatus LectureFlac::trame (const FLAC__StreamDecoder*, c
     {
         if (c >= (int) t->header.channels)
         {
-            l.reserve.clear (c, 0, n);
+            l.reserve.clear (c, avant + trou, n);
             continue;
         }
 
@@ -130,12 +137,52 @@ FLAC__StreamDecoderWriteStatus LectureFlac::trame (const FLAC__StreamDecoder*, c
             entiers[(size_t) k] = (int) ((uint32_t) tampons[c][k] << decalage);
 
         // The framework's scale, so that a file reads to the same floats as before.
-        juce::FloatVectorOperations::convertFixedToFloat (l.reserve.getWritePointer (c), entiers.data(),
+        juce::FloatVectorOperations::convertFixedToFloat (l.reserve.getWritePointer (c, avant + trou), entiers.data(),
                                                           1.0f / static_cast<float> (0x7fffffff), n);
     }
 
-    l.dansReserve = n;
+    l.dansReserve = avant + trou + n;
+
+    // The decoder stands silence in for what it could not decode, in the frames after the error
+    // (it may report the loss while handing over the frame before, and silence more than one).
+    if (l.apresErreur > 0)
+    {
+        bool silence = true;
+        for (int c = 0; c < (int) t->header.channels && silence; ++c)
+            for (int k = 0; k < n && silence; ++k)
+                silence = tampons[c][k] == 0;
+
+        if (silence)
+            l.noterSilence (l.debutReserve + avant + trou, n);
+        l.apresErreur = silence ? 1 : l.apresErreur - 1;
+    }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+int LectureFlac::trouAvant (const FLAC__Frame* t)
+{
+    // The decoder numbers every frame by its first sample; the expected one follows the last.
+    const int64_t attendu = debutReserve + std::max (0, dansReserve);
+    const int64_t premier = t->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                ? (int64_t) std::min<FLAC__uint64> (t->header.number.sample_number, INT64_MAX)
+                                : attendu;
+    const int64_t trou = premier - attendu;
+
+    // Only a gap the stream can hold: a frame number beyond its length is itself damage.
+    if (trou <= 0 || trou > trouMax || (echantillonsAnnonces > 0 && premier + t->header.blocksize > echantillonsAnnonces))
+        return 0;
+
+    if (dansReserve >= 0)
+        noterSilence (attendu, trou);
+    return (int) trou;
+}
+
+void LectureFlac::noterSilence (int64_t debut, int64_t longueur)
+{
+    if (! trous.empty() && trous.back().debut + trous.back().longueur == debut)
+        trous.back().longueur += longueur;
+    else
+        trous.push_back ({ debut, longueur });
 }
 
 void LectureFlac::metadonnees (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
@@ -158,6 +205,7 @@ void LectureFlac::metadonnees (const FLAC__StreamDecoder*, const FLAC__StreamMet
 void LectureFlac::erreur (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
 {
     ++lecture (client).endroitsAbimes;
+    lecture (client).apresErreur = 2;
 }
 
 FLAC__StreamDecoderReadStatus LectureFlac::lireOctets (const FLAC__StreamDecoder*, FLAC__byte* octets, size_t* n, void* client)

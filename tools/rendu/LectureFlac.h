@@ -11,7 +11,8 @@ namespace rendu
 
 // A FLAC stream decoded frame by frame, sample values exactly as the framework's FLAC reader
 // gives them. It knows where the stream really ends, whatever its header claimed, and counts the
-// places the decoder found damaged.
+// places the decoder found damaged. Frames it had to skip read as silence of their length (the
+// decoder stands silence in for most; a gap it leaves is filled here), and where is known.
 class LectureFlac final : public LectureAudio
 {
 public:
@@ -30,8 +31,17 @@ private:
     int bitsInfo = 0;                    // bits per sample the stream information gives
     bool infoLue = false;
 
+    // The longest run of skipped frames filled with silence: a minute at 192 kHz.
+    static constexpr int64_t trouMax = 192000 * 60;
+
     int lireBrut (float* const* sorties, int64_t debut, int n) override;
     bool avancer (int64_t debut);
+
+    int apresErreur = 0;                 // frames still to look at after the decoder reported damage
+
+    // Samples missing between the last frame and `t`, recorded in `trous`; 0 when none.
+    int trouAvant (const FLAC__Frame* t);
+    void noterSilence (int64_t debut, int64_t longueur);
 
     static FLAC__StreamDecoderReadStatus lireOctets (const FLAC__StreamDecoder*, FLAC__byte*, size_t*, void*);
     static FLAC__StreamDecoderSeekStatus chercher (const FLAC__StreamDecoder*, FLAC__uint64, void*);
