@@ -35,38 +35,66 @@ void enParallele (int n, int travaux, const std::function<void (int)>& travail, 
         f.join();
 }
 
+void verifier (Piste& p)
+{
+    try
+    {
+        const auto fichier = ouvrir (p.entree);
+        p.frequence = fichier->source.frequence;
+        p.echantillons = fichier->source.echantillons;
+        p.lisible = true;
+    }
+    catch (const ErreurFichier& e)
+    {
+        p.erreur = e.message;
+    }
+}
+
 namespace
 {
+    // The render of one opened input into its output.
+    void rendreDans (Piste& p, const Source& source, const ostral::Reglages& reglages, int bits, std::atomic<double>& fait)
+    {
+        const int canaux = std::clamp (source.canaux, 1, 2);
+        ecriture::EcritureWav ecriture (p.sortie, source.frequence, canaux, bits);
+        belvane::Analyseur analyseur;
+        analyseur.preparer (source.frequence, canaux);
+
+        const auto rapport = rendre (source, reglages,
+                                     [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+                                     {
+                                         ecriture.ecrire (bloc, premier, n);
+                                         analyseur.ajouter (bloc.getReadPointer (0) + premier,
+                                                            canaux > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
+                                     },
+                                     [&fait] (double x) { fait.store (x); });
+        ecriture.terminer();
+        p.rapport = rapport;
+        p.sonieSortie = belvane::autoreglage::mesurer (analyseur);
+        p.blocsSortie = analyseur.blocs();
+    }
+
+    // The input is open only while its track is rendered.
     void rendrePiste (Piste& p, const ostral::Reglages& reglages, int bits, std::atomic<double>& fait)
     {
-        const auto& source = p.fichier->source;
-        const int canaux = std::clamp (source.canaux, 1, 2);
+        std::unique_ptr<Fichier> fichier;
 
         try
         {
-            ecriture::EcritureWav ecriture (p.sortie, source.frequence, canaux, bits);
-            belvane::Analyseur analyseur;
-            analyseur.preparer (source.frequence, canaux);
-
-            const auto rapport = rendre (source, reglages,
-                                         [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
-                                         {
-                                             ecriture.ecrire (bloc, premier, n);
-                                             analyseur.ajouter (bloc.getReadPointer (0) + premier,
-                                                                canaux > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
-                                         },
-                                         [&fait] (double x) { fait.store (x); });
-            ecriture.terminer();
-            p.rapport = rapport;
-            p.sonieSortie = belvane::autoreglage::mesurer (analyseur);
-            p.blocsSortie = analyseur.blocs();
+            fichier = ouvrir (p.entree);
+            rendreDans (p, fichier->source, reglages, bits, fait);
         }
         catch (const ecriture::ErreurEcriture& e)
         {
             p.erreur = e.message;
         }
+        catch (const ErreurFichier& e)
+        {
+            p.erreur = e.message;
+        }
 
-        p.avertissements = avertissements (*p.fichier);
+        if (fichier != nullptr)
+            p.avertissements = avertissements (*fichier);
         fait.store (1.0);
     }
 }
@@ -78,10 +106,10 @@ void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, 
     double total = 0.0;
 
     for (auto& p : pistes)
-        if (p.fichier != nullptr)
+        if (p.lisible)
         {
             aRendre.push_back (&p);
-            total += (double) p.fichier->source.echantillons;
+            total += (double) p.echantillons;
         }
 
     std::vector<std::atomic<double>> faits (aRendre.size());
@@ -97,7 +125,7 @@ void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, 
 
                      double fait = 0.0;
                      for (size_t i = 0; i < aRendre.size(); ++i)
-                         fait += faits[i].load() * (double) aRendre[i]->fichier->source.echantillons;
+                         fait += faits[i].load() * (double) aRendre[i]->echantillons;
                      progression (fait / total);
                  });
 
@@ -111,8 +139,17 @@ int pisteLaPlusForte (std::vector<Piste>& pistes, int travaux)
 
     enParallele ((int) pistes.size(), travaux, [&] (int i)
     {
-        if (pistes[(size_t) i].fichier != nullptr)
-            mesures[(size_t) i] = mesurer (pistes[(size_t) i].fichier->source);
+        if (! pistes[(size_t) i].lisible)
+            return;
+
+        try
+        {
+            mesures[(size_t) i] = mesurer (ouvrir (pistes[(size_t) i].entree)->source);
+        }
+        catch (const ErreurFichier&)
+        {
+            // Gone since it was checked: its render will say so.
+        }
     });
 
     int plusForte = -1;

@@ -2,6 +2,7 @@
 #include "AffichageBilan.h"
 #include "EcritureWav.h"
 #include "Fichier.h"
+#include "RaisonSysteme.h"
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Mesure.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,14 +75,35 @@ namespace
         std::cerr << rendu::avertissements (f);
     }
 
+    // A value as the user typed it, cut short: a pasted page must not fill the terminal.
+    juce::String cite (const juce::String& texte)
+    {
+        return texte.length() <= 40 ? texte : texte.substring (0, 40) + u8 ("…");
+    }
+
+    [[noreturn]] void refuserValeur (const juce::String& option, const juce::String& texte, double min, double max, const char* unite)
+    {
+        throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + cite (texte) + u8 (" » (")
+                            + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + (*unite != 0 ? " " : "") + unite + ")" };
+    }
+
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
     {
         const auto v = belvane::texte::lireNombre (texte);
 
         if (! v.has_value() || *v < min || *v > max)
-            throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + texte + u8 (" » (")
-                                + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + (*unite != 0 ? " " : "") + unite + ")" };
+            refuserValeur (option, texte, min, max, unite);
         return (float) *v;
+    }
+
+    // A count: a whole number, nothing after a decimal point.
+    int lireEntier (const juce::String& option, const juce::String& texte, int min, int max)
+    {
+        const auto v = belvane::texte::lireNombre (texte);
+
+        if (! v.has_value() || *v != std::floor (*v) || *v < min || *v > max || texte.containsAnyOf (".,eE"))
+            refuserValeur (option, texte, min, max, "");
+        return (int) *v;
     }
 
     float lireValeur (const juce::String& option, const juce::String& texte, const ostral::Parametre& p)
@@ -114,6 +137,10 @@ namespace
         for (int i = 0; i + 1 < texte.length() && separation < 0; ++i)
             if (texte[i] == ',' && (texte[i + 1] == '-' || texte[i + 1] == '+' || texte.substring (i + 1).startsWith (moins)))
                 separation = i;
+
+        // «−14,» and «−14,,−1» are typing slips, not targets.
+        if (texte.endsWith (",") || texte.contains (",,"))
+            refuserValeur ("--cible", texte, -70.0, 0.0, "LUFS");
 
         rendu::Cible cible;
         cible.lufs = lireValeur ("--cible", separation < 0 ? texte : texte.substring (0, separation), -70.0f, 0.0f, "LUFS");
@@ -152,6 +179,12 @@ namespace
     {
         std::vector<rendu::FichierMesure> fichiers;
         bool illisible = false;
+
+        // A file counted twice would weigh twice in the album.
+        for (int i = 0; i < noms.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                if (rendu::memeFichier (ici.getChildFile (noms[i]), ici.getChildFile (noms[j])))
+                    throw ErreurUsage { ici.getChildFile (noms[i]).getFullPathName() + u8 (" est donné deux fois") };
 
         for (const auto& nom : noms)
         {
@@ -261,9 +294,9 @@ namespace
         return d;
     }
 
-    void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi)
+    void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi, std::ostream& flux = std::cout)
     {
-        std::cout << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
+        flux << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
     }
 
     juce::String sonie (float v)
@@ -305,6 +338,7 @@ namespace
         std::optional<rendu::Cible> cible;
         std::optional<double> tolerance;
         std::optional<juce::String> album;   // the output folder
+        juce::StringArray options;            // those given, by name
         int travaux = (int) std::max (1u, std::thread::hardware_concurrency());
         juce::StringArray fichiers;
     };
@@ -312,10 +346,25 @@ namespace
     Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
+        bool finDesOptions = false;   // after «--», names that start with a dash are files
 
         for (int i = 0; i < args.size(); ++i)
         {
             const auto& a = args[i];
+
+            if (a == "--" && ! finDesOptions)
+            {
+                finDesOptions = true;
+                continue;
+            }
+
+            if (finDesOptions || ! a.startsWith ("-") || a.length() == 1)
+            {
+                d.fichiers.add (a);
+                continue;
+            }
+
+            d.options.addIfNotAlreadyThere (a);
             auto valeur = [&] () -> juce::String
             {
                 if (i + 1 >= args.size())
@@ -339,13 +388,11 @@ namespace
             else if (a == "--cible")      d.cible = lireCible (valeur());
             else if (a == "--tolerance")  d.tolerance = lireValeur (a, valeur(), 0.0f, 10.0f, "LU");
             else if (a == "--album")      d.album = valeur();
-            else if (a == "--travaux")    d.travaux = (int) std::lround (lireValeur (a, valeur(), 1.0f, 64.0f, ""));
+            else if (a == "--travaux")    d.travaux = lireEntier (a, valeur(), 1, 64);
             else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
             else if (a == "--version")    { d.version = true; return d; }
-            else if (a.startsWith ("-") && a.length() > 1)
-                throw ErreurUsage { "option inconnue : " + a };
             else
-                d.fichiers.add (a);
+                throw ErreurUsage { "option inconnue : " + cite (a) };
         }
 
         return d;
@@ -360,8 +407,12 @@ namespace
             throw ErreurUsage { "--json va avec --mesure ou --album" };
         if (d.mesure && d.fichiers.isEmpty())
             throw ErreurUsage { "--mesure attend au moins un fichier" };
-        if (d.mesure && d.album.has_value())
-            throw ErreurUsage { "--mesure mesure sans rendre : sans --album" };
+        if (d.mesure)
+            for (const auto& o : d.options)
+                if (o != "--mesure" && o != "--cible" && o != "--tolerance" && o != "--json")
+                    throw ErreurUsage { o + " ne va pas avec --mesure, qui mesure sans rendre" };
+        if (d.album.has_value() && d.album->isEmpty())
+            throw ErreurUsage { u8 ("--album attend un dossier de sortie, pas un nom vide") };
         if (d.album.has_value() && d.fichiers.isEmpty())
             throw ErreurUsage { "--album attend un dossier de sortie puis les fichiers du disque" };
         if (d.autoDemande && d.fichiers.isEmpty())
@@ -455,10 +506,13 @@ namespace
     {
         dossier = ici.getChildFile (*d.album);
 
-        if (! dossier.isDirectory())
+        if (! dossier.exists())
             throw ErreurFichier { u8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName() };
+        if (! dossier.isDirectory())
+            throw ErreurFichier { dossier.getFullPathName() + u8 (" n'est pas un dossier : --album attend le dossier où écrire") };
         if (::access (dossier.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
-            throw ErreurFichier { u8 ("impossible d'écrire dans ") + dossier.getFullPathName() };
+            throw ErreurFichier { u8 ("impossible d'écrire dans ") + dossier.getFullPathName() + " : "
+                                  + ecriture::raisonSysteme (errno) };
 
         std::vector<rendu::Piste> pistes;
 
@@ -487,18 +541,74 @@ namespace
 
         for (auto& p : pistes)
         {
-            try
-            {
-                p.fichier = ouvrir (p.entree);
-            }
-            catch (const ErreurFichier& e)
-            {
-                p.erreur = e.message;
-                std::cerr << "ostral-rendu : " << e.message << "\n";
-            }
+            rendu::verifier (p);
+
+            if (! p.lisible)
+                std::cerr << "ostral-rendu : " << p.erreur << "\n";
         }
 
         return pistes;
+    }
+
+    // What an album render that Auto could not set says with --json: every track unrendered,
+    // and why.
+    int albumSansDecision (std::vector<rendu::Piste>& pistes, const Demande& d, juce::DynamicObject::Ptr rapportAuto,
+                           const juce::String& pourquoi)
+    {
+        std::cerr << "ostral-rendu : " << pourquoi << "\n";
+
+        if (d.json)
+        {
+            for (auto& p : pistes)
+                if (p.erreur.isEmpty())
+                    p.erreur = pourquoi;
+
+            auto racine = rendu::albumEnJson (pistes, d.reglages);
+            rapportAuto->setProperty ("erreur", pourquoi);
+            racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
+            std::cout << juce::JSON::toString (racine, true) << "\n";
+        }
+
+        return 1;
+    }
+
+    // Auto's decision for the whole record, on the loudest part of its loudest track: the
+    // settings, or nothing when it could not decide (then the answer is given).
+    std::optional<int> deciderPourLAlbum (std::vector<rendu::Piste>& pistes, Demande& d, juce::DynamicObject::Ptr rapportAuto)
+    {
+        const int i = rendu::pisteLaPlusForte (pistes, d.travaux);
+
+        if (i < 0)
+            return albumSansDecision (pistes, d, rapportAuto, u8 ("Auto : aucun morceau n'a un volume mesurable : rien n'est rendu"));
+
+        const auto& piste = pistes[(size_t) i];
+        std::unique_ptr<rendu::Fichier> fichier;
+
+        try
+        {
+            fichier = ouvrir (piste.entree);
+        }
+        catch (const ErreurFichier& e)
+        {
+            return albumSansDecision (pistes, d, rapportAuto, e.message);
+        }
+
+        const auto& source = fichier->source;
+        const auto decision = auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
+        const auto pourquoi = u8 (" de ") + piste.entree.getFileName() + u8 (", la partie la plus forte du morceau le plus fort");
+
+        // With --json, standard output holds the document alone.
+        afficherDecision (decision, pourquoi, d.json ? std::cerr : std::cout);
+        rapportAuto->setProperty ("message", decision.message);
+        rapportAuto->setProperty ("piste", piste.entree.getFullPathName());
+        rapportAuto->setProperty ("ecoute_debut_s", decision.de);
+        rapportAuto->setProperty ("ecoute_fin_s", decision.a);
+
+        if (! decision.reglages.has_value())
+            return albumSansDecision (pistes, d, rapportAuto, "Auto : " + decision.message);
+
+        d.reglages = *decision.reglages;
+        return std::nullopt;
     }
 
     // Every track with the same settings, or with one Auto decision made where the record is
@@ -507,37 +617,16 @@ namespace
     {
         juce::File dossier;
         auto pistes = pistesDeLAlbum (d, ici, dossier);
-        auto rapportAuto = std::make_unique<juce::DynamicObject>();
+        juce::DynamicObject::Ptr rapportAuto = new juce::DynamicObject();
 
         if (d.autoDemande)
-        {
-            const int i = rendu::pisteLaPlusForte (pistes, d.travaux);
-
-            if (i < 0)
-            {
-                std::cerr << u8 ("ostral-rendu : Auto : aucun morceau n'a un volume mesurable : rien n'est rendu\n");
-                return 1;
-            }
-
-            const auto& source = pistes[(size_t) i].fichier->source;
-            const auto decision = auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
-            const auto pourquoi = u8 (" de ") + pistes[(size_t) i].entree.getFileName() + u8 (", la partie la plus forte du morceau le plus fort");
-            afficherDecision (decision, pourquoi);
-            rapportAuto->setProperty ("message", decision.message);
-            rapportAuto->setProperty ("piste", pistes[(size_t) i].entree.getFullPathName());
-            rapportAuto->setProperty ("ecoute_debut_s", decision.de);
-            rapportAuto->setProperty ("ecoute_fin_s", decision.a);
-
-            if (! decision.reglages.has_value())
-                return 1;
-
-            d.reglages = *decision.reglages;
-        }
+            if (const auto fin = deciderPourLAlbum (pistes, d, rapportAuto))
+                return *fin;
 
         double secondes = 0.0;
         for (const auto& p : pistes)
-            if (p.fichier != nullptr)
-                secondes += (double) p.fichier->source.echantillons / p.fichier->source.frequence;
+            if (p.lisible)
+                secondes += (double) p.echantillons / p.frequence;
 
         Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
         rendu::rendreAlbum (pistes, d.reglages, d.bits, d.travaux, std::ref (barre));
@@ -554,7 +643,7 @@ namespace
         {
             auto racine = rendu::albumEnJson (pistes, d.reglages);
             if (d.autoDemande)
-                racine.getDynamicObject()->setProperty ("auto", rapportAuto.release());
+                racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
             std::cout << juce::JSON::toString (racine, true) << "\n";
         }
         else
@@ -596,6 +685,11 @@ namespace
             // A file has no one to play its loud part before the click: the loudest six seconds
             // stand for it, unless the user says where to listen.
             const auto& source = e.source;
+
+            if (d.depuis >= 0.0 && d.depuis * source.frequence >= (double) source.echantillons)
+                throw ErreurUsage { "--depuis " + nombre (d.depuis, 1) + u8 (" s : le fichier ne dure que ")
+                                    + minutes ((double) source.echantillons / source.frequence) };
+
             const auto decision = d.depuis >= 0.0
                 ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), objectif (d))
                 : auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
