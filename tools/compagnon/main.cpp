@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 // ostral-compagnon: the other end of the companion link, for the user and for the tests.
@@ -38,6 +39,14 @@ namespace
     {
         std::cout << i.id << u8 ("  ") << (i.logiciel.isEmpty() ? "?" : i.logiciel)
                   << u8 (" \xc2\xb7 piste \xc2\xab ") << i.piste << u8 (" \xc2\xbb\n    ") << reglagesEnTexte (i.parametres) << "\n";
+    }
+
+    // A value that does not read as one number: said with the value quoted, status 2.
+    int refuser (const juce::String& quoi, const juce::String& texte)
+    {
+        std::cerr << "ostral-compagnon : valeur invalide pour " << quoi << u8 (" : \xc2\xab ")
+                  << (texte.length() <= 40 ? texte : texte.substring (0, 40) + u8 ("\xe2\x80\xa6")) << u8 (" \xc2\xbb\n");
+        return 2;
     }
 
     void attendre (double secondes)
@@ -128,7 +137,12 @@ int main (int argc, char** argv)
     double duree = -1.0;
     if (const int i = args.indexOf ("--duree"); i >= 0)
     {
-        duree = args[i + 1].getDoubleValue();
+        const auto v = i + 1 < args.size() ? belvane::texte::lireNombre (args[i + 1]) : std::nullopt;
+
+        if (! v.has_value() || *v <= 0.0 || *v > 86400.0)
+            return refuser ("--duree", args[i + 1]);
+
+        duree = *v;
         args.removeRange (i, 2);
     }
 
@@ -142,6 +156,11 @@ int main (int argc, char** argv)
         std::cerr << usage;
         return 2;
     }
+
+    // The value to set reads whole as one number, or nothing is sent.
+    const auto valeur = commande == "regler" ? belvane::texte::lireNombre (args[3]) : std::optional<double> (0.0);
+    if (! valeur.has_value())
+        return refuser (args[2], args[3]);
 
     std::signal (SIGINT, [] (int) { interrompu = true; });
     std::signal (SIGTERM, [] (int) { interrompu = true; });
@@ -168,5 +187,5 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    return regler (serveur, args[1], args[2], args[3].replaceCharacter (',', '.').getDoubleValue(), normalise, duree);
+    return regler (serveur, args[1], args[2], *valeur, normalise, duree);
 }

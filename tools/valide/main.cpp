@@ -2,6 +2,9 @@
 #include "RenduHote.h"
 #include "Validation.h"
 
+#include "belvane/texte/Nombres.h"
+
+#include <cmath>
 #include <iostream>
 
 #if JUCE_LINUX
@@ -27,19 +30,43 @@ namespace
         int bloc = 512;
         juce::StringArray rendu;
         juce::String banc, etat, fichierEtat;
-        bool liste = false;
+        bool liste = false, aide = false;
     };
+
+    struct ErreurUsage { juce::String message; };
+
+    const char* const usage =
+        "usage: ostral-valide PATH [--niveau N]\n"
+        "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
+        "       ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]\n"
+        "       ostral-valide PATH --liste\n"
+        "       ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...\n"
+        "       ostral-valide PATH --etat-charger FILE\n"
+        "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n"
+        "  --niveau N: run the checks up to level N, 1 (quick) to 10 (all, the default)\n";
 
     Demande lireDemande (juce::StringArray args)
     {
         Demande d;
-        const int i = args.indexOf ("--niveau");
 
-        if (i >= 0)
+        if (const int i = args.indexOf ("--niveau"); i >= 0)
         {
-            d.niveau = args[i + 1].getIntValue();
+            // A level that does not read would skip every check: a run that cannot fail.
+            const auto v = belvane::texte::lireNombre (args[i + 1]);
+
+            if (i + 1 >= args.size() || ! v.has_value() || *v != std::floor (*v) || *v < 1 || *v > 10)
+                throw ErreurUsage { "--niveau takes a whole number from 1 to 10, not \"" + args[i + 1].substring (0, 40) + "\"" };
+
+            d.niveau = (int) *v;
             args.removeRange (i, 2);
         }
+
+        for (const char* aide : { "--help", "-h", "--aide" })
+            if (args.contains (aide))
+            {
+                d.aide = true;
+                return d;
+            }
 
         d.liste = args.contains ("--liste");
         args.removeString ("--liste");
@@ -75,6 +102,10 @@ namespace
                 args.removeRange (k, 3);
             }
         }
+
+        for (const auto& a : args)
+            if (a.startsWith ("-"))
+                throw ErreurUsage { "unknown option " + a.substring (0, 40) };
 
         d.args = args;
         return d;
@@ -114,17 +145,27 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto d = lireDemande (arguments);
+    Demande d;
+
+    try
+    {
+        d = lireDemande (arguments);
+    }
+    catch (const ErreurUsage& e)
+    {
+        std::cerr << "ostral-valide: " << e.message << " (ostral-valide --help for the usage)\n";
+        return 2;
+    }
+
+    if (d.aide)
+    {
+        std::cout << usage;
+        return 0;
+    }
 
     if (d.args.size() != 1)
     {
-        std::cerr << "usage: ostral-valide PATH [--niveau N]\n"
-                     "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
-                     "       ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]\n"
-                     "       ostral-valide PATH --liste\n"
-                     "       ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...\n"
-                     "       ostral-valide PATH --etat-charger FILE\n"
-                     "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n";
+        std::cerr << usage;
         return 2;
     }
 
