@@ -1,7 +1,21 @@
 # Corrections to JUCE 7.0.5's plug-in wrappers, applied to generated copies of the installed
 # sources so that the system's JUCE stays as it is. Each correction is skipped, with a message,
-# once the installed source no longer has the fault.
+# once a newer JUCE no longer has the fault; with the version they were written for, a correction
+# that finds nothing to correct means the source differs from what we know (a distribution's
+# patch), and the checks it adds would silently vanish: configuration stops.
 include("${CMAKE_CURRENT_LIST_DIR}/CorrectifsLv2.cmake")
+
+set(OSTRAL_JUCE_CORRIGE 7.0.5)
+
+# A correction found no match: an error with the version they were written for, a note after.
+function(ostral_correction_sans_objet enveloppe message)
+    if(JUCE_VERSION VERSION_EQUAL OSTRAL_JUCE_CORRIGE)
+        message(FATAL_ERROR "JUCE ${JUCE_VERSION}'s ${enveloppe} wrapper is not the source our corrections were written "
+                            "for (a distribution patch?): none of them matched, and the checks they add would be lost. "
+                            "Check cmake/CorrectifsEnveloppes.cmake against the installed source.")
+    endif()
+    message(STATUS "${message}")
+endfunction()
 
 # Builds the framework's wrapper target `client` (juce_audio_plugin_client_LV2, …) from `fichier`
 # in place of its source whose name is `nom`.
@@ -24,7 +38,7 @@ function(ostral_corriger_enveloppes cible dossier)
             file(WRITE "${dossier}/juce_LV2_Client.cpp" "${OSTRAL_LV2_SOURCE}")
             ostral_client_depuis(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "${dossier}/juce_LV2_Client.cpp")
         else()
-            message(STATUS "JUCE's LV2 wrapper needs none of our corrections any more")
+            ostral_correction_sans_objet(LV2 "JUCE's LV2 wrapper needs none of our corrections any more")
         endif()
     endif()
 
@@ -54,7 +68,7 @@ function(ostral_corriger_enveloppes cible dossier)
             file(WRITE "${dossier}/juce_VST3_Wrapper.cpp" "${OSTRAL_VST3_SOURCE}")
             ostral_client_depuis(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "${dossier}/juce_VST3_Wrapper.cpp")
         else()
-            message(STATUS "JUCE's VST3 wrapper no longer reads the private data's size unchecked: no correction needed")
+            ostral_correction_sans_objet(VST3 "JUCE's VST3 wrapper no longer reads the private data's size unchecked: no correction needed")
         endif()
     endif()
 
@@ -89,7 +103,7 @@ function(ostral_corriger_enveloppes cible dossier)
             ostral_client_depuis(juce_audio_plugin_client_Standalone "juce_audio_plugin_client_Standalone\\.cpp"
                                  "${dossier}/juce_audio_plugin_client_Standalone.cpp")
         else()
-            message(STATUS "JUCE's Standalone wrapper no longer reads its state's size unchecked: no correction needed")
+            ostral_correction_sans_objet(Standalone "JUCE's Standalone wrapper no longer reads its state's size unchecked: no correction needed")
         endif()
     endif()
 
@@ -105,6 +119,6 @@ function(ostral_corriger_enveloppes cible dossier)
         file(WRITE "${dossier}/juce_audio_processors/format_types/juce_VST3Common.h" "${OSTRAL_VST3COMMON}")
         target_include_directories(${cible}_VST3 BEFORE PRIVATE "${dossier}")
     else()
-        message(STATUS "JUCE's VST3 wrapper no longer copies channel mappings per block: no correction needed")
+        ostral_correction_sans_objet(VST3 "JUCE's VST3 wrapper no longer copies channel mappings per block: no correction needed")
     endif()
 endfunction()
