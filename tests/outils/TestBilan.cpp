@@ -362,6 +362,7 @@ TEST (Bilan, CibleEtStatut)
     const double f = 48000.0;
     // At 1 kHz a sine's loudness in both channels is its peak level in dBFS.
     ecrireWav (d["juste.wav"], sinus (f, { { 10.0, -14.3 } }), f);
+    ASSERT_TRUE (d["juste.wav"].copyFileTo (d["juste-bis.wav"]));
     ecrireWav (d["fort.wav"], sinus (f, { { 10.0, -10.0 } }), f);
     auto pic = sinus (f, { { 10.0, -14.0 } });
     pic.setSample (0, 240000, 0.9f);
@@ -387,7 +388,7 @@ TEST (Bilan, CibleEtStatut)
         { { "pic.wav" }, "-14", 0, { true } },
         { { "silence.wav" }, "-14", 3, { false } },
         { { "juste.wav", "fort.wav" }, "-14,-1", 3, { true, false, false } },
-        { { "juste.wav", "juste.wav" }, "-14,-1", 0, { true, true, true } },
+        { { "juste.wav", "juste-bis.wav" }, "-14,-1", 0, { true, true, true } },
     };
 
     for (const auto& c : cas)

@@ -212,6 +212,23 @@ TEST (LectureAudio, CommeLesLecteursDuCadre)
 
 // Small valid files and states, each read back: the fuzzers' seeds when OSTRAL_GRAINES names a
 // folder to write them in.
+// Float samples at the edges of what a float holds, for the fuzzer to start from: a huge sine,
+// one huge sample in silence (or pure silence with 0), infinities and NaN among them.
+static juce::AudioBuffer<float> extremes (float niveau)
+{
+    juce::AudioBuffer<float> b (2, 7000);   // within the fuzzer's 64 KiB
+    b.clear();
+    for (int k = 0; k < b.getNumSamples(); k += 2)
+        b.setSample (0, k, niveau * (float) std::sin (0.05 * k));
+    b.setSample (1, 4000, niveau);
+    if (niveau > 0.0f)
+    {
+        b.setSample (1, 100, std::numeric_limits<float>::infinity());
+        b.setSample (1, 200, std::numeric_limits<float>::quiet_NaN());
+    }
+    return b;
+}
+
 TEST (LectureAudio, EcrireDesGraines)
 {
     DossierTemporaire d;
@@ -226,7 +243,9 @@ TEST (LectureAudio, EcrireDesGraines)
     const juce::MemoryBlock graines[] = { ecrire (wav, bruit (1, 300, 48000.0), 48000.0, 16), ecrire (wav, bruit (2, 200, 44100.0), 44100.0, 24),
                                           ecrire (wav, bruit (2, 200, 48000.0), 48000.0, 32), ecrire (aiffCadre, bruit (2, 200, 44100.0), 44100.0, 16),
                                           ecrire (aiffCadre, bruit (1, 300, 96000.0), 96000.0, 24), ecrire (flac, bruit (2, 700, 48000.0), 48000.0, 16),
-                                          ecrire (flac, bruit (1, 500, 44100.0), 44100.0, 24), rf64 (800, 800), aiff (2, 16, 100, 400, true, "sowt") };
+                                          ecrire (flac, bruit (1, 500, 44100.0), 44100.0, 24), rf64 (800, 800), aiff (2, 16, 100, 400, true, "sowt"),
+                                          ecrire (wav, extremes (3.0e38f), 8000.0, 32), ecrire (wav, extremes (1.0e6f), 8000.0, 32),
+                                          ecrire (wav, extremes (0.0f), 8000.0, 32) };
 
     for (size_t i = 0; i < std::size (graines); ++i)
     {
