@@ -146,6 +146,10 @@ void Moteur::preparer (double frequenceDemandee, int tailleDemandee, int canauxD
     choisirSurechantillonnage();
     construireNoyau();
     preparerLimiteur();
+    preparerRecherche();
+    preparerDelta();
+    preparerRampes();
+    preparerCompteurs();
     preparerEspaceDeTravail();
 }
 
@@ -172,7 +176,7 @@ void Moteur::construireNoyau()
 {
     // A Kaiser-windowed sinc (β = 9) cut at 0.955 of Nyquist, centred on tap 64, in sixteenths
     // of a sample; each phase's row normalised to a gain of 1.
-    const double b = belvane::kaiser::besselI0 (9.0);
+    const double b = belvane::kaiser::besselI0 (betaKaiser);
     const int milieu = nombrePhases * centreNoyau;
 
     for (int p = 0; p < nombrePhases; ++p)
@@ -188,12 +192,12 @@ void Moteur::construireNoyau()
             if (n <= 2 * milieu)
             {
                 const double x = n - milieu;
-                const double a = 0.955 * x / nombrePhases;
+                const double a = coupureNoyau * x / nombrePhases;
                 const double sinc = std::abs (a) < 1.0e-12 ? 1.0
                                                            : std::sin (juce::MathConstants<double>::pi * a)
                                                                  / (juce::MathConstants<double>::pi * a);
                 const double r = x / milieu;
-                v = sinc * belvane::kaiser::besselI0 (9.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
+                v = sinc * belvane::kaiser::besselI0 (betaKaiser * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
             }
 
             valeurs[j] = v;
@@ -205,10 +209,10 @@ void Moteur::construireNoyau()
     }
 
     for (int j = 0; j < nombreTaps; ++j)
-        for (int q = 0; q < 8; ++q)
+        for (int q = 0; q < nombrePhasesPaires; ++q)
         {
-            noyauPairs[8 * j + q] = noyau[2 * q][j];
-            noyauImpairs[8 * j + q] = noyau[2 * q + 1][j];
+            noyauPairs[nombrePhasesPaires * j + q] = noyau[2 * q][j];
+            noyauImpairs[nombrePhasesPaires * j + q] = noyau[2 * q + 1][j];
         }
 
     normeNoyau = 1.0f;
@@ -226,9 +230,6 @@ void Moteur::construireNoyau()
 
 void Moteur::preparerLimiteur()
 {
-    veille = 0;
-    std::fill (&historique[0][0], &historique[0][0] + 2 * tailleHistorique, 0.0f);
-
     anticipation = std::max (8, arrondi (0.0015 * frequence));
     fenetre = anticipation + 5;
     retardAnticipation = anticipation + centreNoyau + 1;
@@ -236,14 +237,8 @@ void Moteur::preparerLimiteur()
     for (auto& anneau : anneauAnticipation)
         anneau.assign ((size_t) retardAnticipation + 1, 0.0f);
 
-    std::fill (&historiqueSortie[0][0], &historiqueSortie[0][0] + 2 * nombreTaps, 0.0f);
     anneauPics.assign ((size_t) anticipation + 2, 0.0f);
-
     latence.store (latenceSurech + retardAnticipation + centreNoyau, std::memory_order_relaxed);
-    tailleSec = latence.load (std::memory_order_relaxed) + 1;
-
-    for (auto& anneau : anneauSec)
-        anneau.assign ((size_t) tailleSec, 0.0f);
 
     anneauMinimum.assign ((size_t) fenetre + 2, 0);
     anneauRequis.assign ((size_t) fenetre + 2, 0.0f);
@@ -251,10 +246,33 @@ void Moteur::preparerLimiteur()
     anneauMoyenne.assign ((size_t) anticipation, 0.0f);
     moyenne.preparer (anneauMoyenne.data(), anticipation);
 
-    compteur = 0;
     gain = 1.0f;
     reductionLissee = 0.0f;
+}
+
+void Moteur::preparerRecherche()
+{
+    veille = 0;
+    std::fill (&historique[0][0], &historique[0][0] + 2 * tailleHistorique, 0.0f);
+    std::fill (&historiqueSortie[0][0], &historiqueSortie[0][0] + 2 * nombreTaps, 0.0f);
+}
+
+void Moteur::preparerDelta()
+{
+    tailleSec = latence.load (std::memory_order_relaxed) + 1;
+
+    for (auto& anneau : anneauSec)
+        anneau.assign ((size_t) tailleSec, 0.0f);
+}
+
+void Moteur::preparerRampes()
+{
     gainEntreePrec = plafondPrec = seuilPrec = genouPrec = -1.0f;
+}
+
+void Moteur::preparerCompteurs()
+{
+    compteur = 0;
     evenementActif = evenementVisible = false;
     maintien = 0;
     dureeMaintien = std::max (1, arrondi (0.01 * frequence));
@@ -268,7 +286,7 @@ void Moteur::preparerEspaceDeTravail()
     picsGroupes.assign ((size_t) tailleMax, 0.0f);
 
     ligneParPhase = tailleMax + marge;
-    phasesPaires.assign ((size_t) (8 * ligneParPhase), 0.0f);
+    phasesPaires.assign ((size_t) (nombrePhasesPaires * ligneParPhase), 0.0f);
     meilleurePaire.assign ((size_t) (tailleMax + marge), 0.0f);
     paireChoisie.assign ((size_t) (tailleMax + marge), 0);
     voisineApres.assign ((size_t) (tailleMax + marge), 0.0f);
@@ -432,13 +450,13 @@ Moteur::Consignes Moteur::deriver (const Reglages& reglages) noexcept
 {
     // The comparisons are written so that a NaN setting takes the safe side.
     Consignes c;
-    c.A = ! (reglages.plafond >= -12.0f) ? 0.251188636f : puissanceDix (std::min (reglages.plafond, 0.0f));
-    c.G = ! (reglages.entree >= -24.0f) ? 0.0630957261f : puissanceDix (std::min (reglages.entree, 36.0f));
+    c.A = ! (reglages.plafond >= plafondMinDb) ? gainPlafondMin : puissanceDix (std::min (reglages.plafond, 0.0f));
+    c.G = ! (reglages.entree >= entreeMinDb) ? gainEntreeMin : puissanceDix (std::min (reglages.entree, entreeMaxDb));
     const float beta = ! (reglages.caractere >= 0.0f) ? 0.0f : std::min (reglages.caractere, 100.0f) / 100.0f;
-    c.clipperActif = beta < 0.995f;
-    c.T = c.clipperActif ? c.A * std::pow (10.0f, 9.0f * beta / 20.0f) : 0.0f;
+    c.clipperActif = beta < equilibreSansClipper;
+    c.T = c.clipperActif ? c.A * std::pow (10.0f, seuilClipMaxDb * beta / 20.0f) : 0.0f;
     c.W = c.clipperActif && reglages.douceur >= 0.0f
-              ? c.T * (1.0f - std::pow (10.0f, -6.0f * std::min (reglages.douceur, 100.0f) / 100.0f / 20.0f))
+              ? c.T * (1.0f - std::pow (10.0f, -genouMaxDb * std::min (reglages.douceur, 100.0f) / 100.0f / 20.0f))
               : 0.0f;
     return c;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FenetresGlissantes.h"
+#include "ProduitsScalaires.h"
 #include "Reglages.h"
 #include "Surechantillonneur.h"
 
@@ -82,11 +83,29 @@ private:
     int32_t canaux = 2;
     int32_t tailleMax = 512;
 
+    // The interpolator: a Kaiser-windowed sinc in sixteenths of a sample, 129 taps around tap 64.
     static constexpr int nombrePhases = 16;
-    static constexpr int nombreTaps = 129;
+    static constexpr int nombrePhasesPaires = nombrePhases / 2;   // the rows the peak search scans
+    static constexpr int nombreTaps = produits::taps;
     static constexpr int centreNoyau = 64;         // the interpolator's centre tap
-    static constexpr int tailleHistorique = 130;   // one more than the taps, for the phase before tap 64
+    static constexpr int tailleHistorique = nombreTaps + 1;   // one more, for the phase before tap 64
     static constexpr int marge = 64;               // room for the vector kernels to run past a chunk's end
+    static constexpr double betaKaiser = 9.0;      // the window's shape
+    static constexpr double coupureNoyau = 0.955;  // the sinc's cut-off, a fraction of Nyquist
+    static_assert (nombreTaps == 2 * centreNoyau + 1, "the kernel is centred on its middle tap");
+    static_assert (nombrePhasesPaires == 8, "the search kernel takes the even rows eight at a time");
+
+    // The settings' bounds and shapes, in dB, with the linear factors of the bounds (10^(dB/20),
+    // spelt out: the same floats as the specification gives).
+    static constexpr float plafondMinDb = -12.0f;
+    static constexpr float gainPlafondMin = 0.251188636f;   // plafondMinDb as a gain
+    static constexpr float entreeMinDb = -24.0f, entreeMaxDb = 36.0f;
+    static constexpr float gainEntreeMin = 0.0630957261f;   // entreeMinDb as a gain
+    static constexpr float seuilClipMaxDb = 9.0f;   // the clip threshold over the ceiling at Clip / Limit 100 %
+    static constexpr float genouMaxDb = 6.0f;       // the knee's half-width under the threshold at Soft 100 %
+    static constexpr float equilibreSansClipper = 0.995f;   // from this Clip / Limit balance on, the clipper is off
+    static_assert (gainPlafondMin > 0.2511886f && gainPlafondMin < 0.2511887f, "10^(-12/20)");
+    static_assert (gainEntreeMin > 0.06309572f && gainEntreeMin < 0.06309573f, "10^(-24/20)");
 
     static constexpr float margePlafond = 0.99655f;         // the limiter's target: 0.03 dB under the ceiling
     static constexpr float releaseRapide = 0.04f;           // release time at no reduction, s
@@ -115,7 +134,11 @@ private:
     // preparer's steps.
     void choisirSurechantillonnage();
     void construireNoyau();
-    void preparerLimiteur();
+    void preparerLimiteur();       // lookahead, its rings and the gain
+    void preparerRecherche();      // the peak search's and the output interpolator's histories
+    void preparerDelta();          // the dry ring, once the latency is known
+    void preparerRampes();
+    void preparerCompteurs();      // samples and overshoot events
     void preparerEspaceDeTravail();
 
     // traiterMorceau's stages, in order.
@@ -151,8 +174,8 @@ private:
     std::vector<float> picsGroupes;          // the same for one channel, while it is clipped
 
     float noyau[nombrePhases][nombreTaps] {};   // Kaiser-windowed sinc, row = sixteenth of a sample
-    float noyauPairs[nombreTaps * 8] {};        // the even rows, transposed for the search kernel
-    float noyauImpairs[nombreTaps * 8 + 8] {};  // the odd rows, likewise, and room for a wide load
+    float noyauPairs[nombreTaps * nombrePhasesPaires] {};        // the even rows, transposed for the search kernel
+    float noyauImpairs[nombreTaps * nombrePhasesPaires + 8] {};  // the odd rows, likewise, and room for a wide load
     float historique[2][tailleHistorique] {};   // last clipped samples per channel, newest first
     float normeNoyau = 1.0f;                     // bound of an interpolated value over the history peak
     int32_t veille = 0;                          // samples for which the peak search still runs

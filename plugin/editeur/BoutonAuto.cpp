@@ -82,8 +82,10 @@ void OstralEditor::BoutonAuto::paint (juce::Graphics& g)
     g.setColour (teinte::ombreDouce);
     g.drawRoundedRectangle (1.0f, dy, bw, bh, 6.0f, 1.0f);
 
-    const bool ecoute = etat == 1;
-    voyant (g, { 18.0f, dy + bh / 2.0f - (ecoute ? 2.0f : 0.0f) }, 5.0f, pal.azur, etat >= 1 && etat <= 3 ? 1.0f : 0.0f);
+    using belvane::autoreglage::Auto;
+    const bool ecoute = etat == Auto::ecoute;
+    const bool allume = etat == Auto::ecoute || etat == Auto::calcul || etat == Auto::applique;
+    voyant (g, { 18.0f, dy + bh / 2.0f - (ecoute ? 2.0f : 0.0f) }, 5.0f, pal.azur, allume ? 1.0f : 0.0f);
 
     const float tw = std::max (std::max (bw - 30.0f, 0.0f) - 8.0f, 0.0f);
     const float th = ecoute ? std::max (bh - 7.0f, 0.0f) : bh;

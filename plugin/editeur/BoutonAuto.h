@@ -26,7 +26,7 @@ public:
 private:
     OstralProcessor& processeur;
     juce::String libelle;
-    int etat = 0;
+    belvane::autoreglage::Auto::Etat etat = belvane::autoreglage::Auto::repos;
     float avancement = 0.0f;
     bool survol = false;
     bool appui = false;
