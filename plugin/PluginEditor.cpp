@@ -83,34 +83,46 @@ OstralEditor::OstralEditor (OstralProcessor& p)
     auto& arbre = processeur.parametres();
     using namespace ostral::parametres;
 
-    // The marks at a knob's ends are its parameter's range.
-    boutonEntree = std::make_unique<Bouton> (arbre, entree.id, "INPUT",
-        std::vector<Bouton::Repere> { { entree.minimum, "0" }, { 6, "6" }, { 12, "12" }, { 18, "18" }, { entree.maximum, "24" } },
-        [] (double v) { return "+" + virgule (v, 1) + " dB"; });
-    boutonPlafond = std::make_unique<Bouton> (arbre, plafond.id, "CEILING",
-        std::vector<Bouton::Repere> { { plafond.minimum, "-6" }, { -4, "-4" }, { -2, "-2" }, { -1, "-1" }, { plafond.maximum, "0" } },
-        [] (double v) { return signe (v, 1) + " dBTP"; });
-    boutonCaractere = std::make_unique<Bouton> (arbre, caractere.id, "CLIP / LIMIT",
-        std::vector<Bouton::Repere> { { caractere.minimum, "CLIP" }, { 50, "50" }, { caractere.maximum, "LIMIT" } },
-        [] (double v)
-        {
-            if (v < 0.5)
-                return juce::String ("tout au clip");
-            if (v > 99.5)
-                return juce::String ("tout au limiteur");
-            return juce::String (juce::roundToInt (100.0 - v)) + u8 (" clip \xc2\xb7 ") + juce::String (juce::roundToInt (v)) + " limit";
-        });
-    boutonDouceur = std::make_unique<Bouton> (arbre, douceur.id, "SOFT",
-        std::vector<Bouton::Repere> { { douceur.minimum, "0" }, { 50, "50" }, { douceur.maximum, "100" } },
-        [] (double v) { return juce::String (juce::roundToInt (v)) + " %"; });
+    // The four knobs: parameter, caption, marks (the ends are the parameter's range, in figures
+    // or in words), the value as its bubble says it, tooltip.
+    const auto chiffre = [] (double v) { return juce::String (juce::roundToInt (v)); };
+    const auto bout = [&chiffre] (double v, const char* mot = nullptr) { return Bouton::Repere { v, mot != nullptr ? juce::String (mot) : chiffre (v) }; };
 
-    boutonEntree->setTooltip (u8 (bulleEntree));
-    boutonPlafond->setTooltip (u8 (bullePlafond));
-    boutonCaractere->setTooltip (u8 (bulleCaractere));
-    boutonDouceur->setTooltip (u8 (bulleDouceur));
+    struct DefinitionBouton
+    {
+        std::unique_ptr<Bouton>& bouton;
+        const ostral::Parametre& parametre;
+        const char* legende;
+        std::vector<Bouton::Repere> reperes;
+        std::function<juce::String (double)> texte;
+        const char* bulle;
+    };
 
-    for (auto* b : { boutonEntree.get(), boutonPlafond.get(), boutonCaractere.get(), boutonDouceur.get() })
-        addAndMakeVisible (b);
+    DefinitionBouton definitions[] = {
+        { boutonEntree, entree, "INPUT", { bout (entree.minimum), bout (6), bout (12), bout (18), bout (entree.maximum) },
+          [] (double v) { return "+" + virgule (v, 1) + " dB"; }, bulleEntree },
+        { boutonPlafond, plafond, "CEILING", { bout (plafond.minimum), bout (-4), bout (-2), bout (-1), bout (plafond.maximum) },
+          [] (double v) { return signe (v, 1) + " dBTP"; }, bullePlafond },
+        { boutonCaractere, caractere, "CLIP / LIMIT", { bout (caractere.minimum, "CLIP"), bout (50), bout (caractere.maximum, "LIMIT") },
+          [] (double v)
+          {
+              if (v < 0.5)
+                  return juce::String ("tout au clip");
+              if (v > 99.5)
+                  return juce::String ("tout au limiteur");
+              return juce::String (juce::roundToInt (100.0 - v)) + u8 (" clip \xc2\xb7 ") + juce::String (juce::roundToInt (v)) + " limit";
+          },
+          bulleCaractere },
+        { boutonDouceur, douceur, "SOFT", { bout (douceur.minimum), bout (50), bout (douceur.maximum) },
+          [] (double v) { return juce::String (juce::roundToInt (v)) + " %"; }, bulleDouceur },
+    };
+
+    for (auto& d : definitions)
+    {
+        d.bouton = std::make_unique<Bouton> (arbre, d.parametre.id, d.legende, std::move (d.reperes), std::move (d.texte));
+        d.bouton->setTooltip (u8 (d.bulle));
+        addAndMakeVisible (*d.bouton);
+    }
 
     boutonDelta = std::make_unique<BoutonDelta> (*arbre.getParameter (ostral::parametres::delta.id));
     boutonDelta->setMouseCursor (juce::MouseCursor::PointingHandCursor);

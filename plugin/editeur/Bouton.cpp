@@ -65,7 +65,7 @@ bool OstralEditor::Bouton::graduationVisible (int i) const
 juce::Rectangle<float> OstralEditor::Bouton::boiteLibelle (const Repere& r) const
 {
     const auto f = police (11.0f, true);
-    const auto libelle = juce::String (juce::CharPointer_UTF8 (r.libelle));
+    const auto& libelle = r.libelle;
     juce::GlyphArrangement glyphes;
     glyphes.addLineOfText (f, libelle, 0.0f, 0.0f);
     const float w = glyphes.getBoundingBox (0, -1, true).getWidth();
@@ -101,7 +101,7 @@ void OstralEditor::Bouton::paint (juce::Graphics& g)
         const float theta = angle (r.valeur);
         g.setColour (pal.encre);
         g.drawLine ({ point (43.0f, theta), point (49.5f, theta) }, 1.6f);
-        g.drawText (juce::String (juce::CharPointer_UTF8 (r.libelle)), boiteLibelle (r), juce::Justification::centred, false);
+        g.drawText (r.libelle, boiteLibelle (r), juce::Justification::centred, false);
     }
 
     // Body: shadow, turned metal, knurled rim, cap, highlight.

@@ -12,7 +12,7 @@ public:
     struct Repere
     {
         double valeur;          // in the parameter's own unit
-        const char* libelle;    // UTF-8, static
+        juce::String libelle;
     };
 
     Bouton (juce::AudioProcessorValueTreeState& arbre, const juce::String& id, const char* legende,

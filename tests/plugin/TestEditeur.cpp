@@ -474,7 +474,7 @@ TEST (Editeur, Boutons)
 
     // A label's box: inner edge at radius 50 at the side, 51 at the top, whatever its length.
     auto& caractere = f.e->bouton (2);
-    for (const OstralEditor::Bouton::Repere r : { OstralEditor::Bouton::Repere { 50, "50" }, { 50, "LIMITEUR" } })
+    for (const OstralEditor::Bouton::Repere& r : { OstralEditor::Bouton::Repere { 50, "50" }, { 50, "LIMITEUR" } })
         EXPECT_NEAR (82.0f - caractere.boiteLibelle (r).getBottom(), 51.0f, 0.01f) << r.libelle;
     auto& plafond = f.e->bouton (1);
     const float v = (float) plafond.curseur().proportionOfLengthToValue (5.0 / 6.0);   // +90°
