@@ -16,4 +16,33 @@ struct Reglages
     bool delta = parametres::delta.defaut > 0.5f;     // output only what is removed
 };
 
+// Each parameter with the settings field that holds its value and the key that names it in the
+// renderer's JSON: everything that walks the five settings loops over this table.
+struct Champ
+{
+    const Parametre& parametre;
+    float Reglages::*continu;   // the field of a continuous parameter, else nullptr
+    bool Reglages::*bascule;    // the field of the switch, else nullptr
+    const char* cleJson;        // the id with its unit: "entree_db"
+
+    float lire (const Reglages& r) const noexcept { return continu != nullptr ? r.*continu : (r.*bascule ? 1.0f : 0.0f); }
+
+    void poser (Reglages& r, float v) const noexcept
+    {
+        if (continu != nullptr)
+            r.*continu = v;
+        else
+            r.*bascule = v > 0.5f;
+    }
+};
+
+// In the host's index order, as parametres::tous.
+inline const Champ champs[] = {
+    { parametres::entree, &Reglages::entree, nullptr, "entree_db" },
+    { parametres::plafond, &Reglages::plafond, nullptr, "plafond_dbtp" },
+    { parametres::caractere, &Reglages::caractere, nullptr, "caractere_pourcent" },
+    { parametres::douceur, &Reglages::douceur, nullptr, "douceur_pourcent" },
+    { parametres::delta, nullptr, &Reglages::delta, "delta" },
+};
+
 } // namespace ostral

@@ -22,8 +22,8 @@ namespace
     using Essai = EssaisAuto::Essai;
 
     constexpr double toleranceCible = 0.05;      // LU: a trial this close ends the search
-    constexpr double gainMax = 24.0;             // dB, the Input parameter's top
-    constexpr double presqueMax = 23.95;         // a gain that prints as +24
+    constexpr double gainMax = ostral::parametres::entree.maximum;   // dB, the Input parameter's top
+    constexpr double presqueMax = gainMax - 0.05;                    // a gain that prints as the top
     constexpr double ecrasementMax = 8.0;        // dB removed at most
     constexpr double tropEcrase = 8.05;          // dB: beyond, the gain is lowered
     constexpr int passesMax = 10;                // trials of the search
@@ -151,7 +151,8 @@ namespace
                    + (X > tropEcrase ? u8 (" \xe2\x80\x94 c'est trop : baisse le son avant Ostral") : juce::String());
 
         if (limite && E.sonie < s.tropBas && G >= presqueMax)
-            return u8 ("Input +24 dB (au maximum) \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1)
+            return juce::String (ostral::parametres::entree.nom) + " +" + virgule (gainMax, 0) + u8 (" dB (au maximum) \xe2\x86\x92 ")
+                   + signeSiNonNul (E.sonie, 1)
                    + u8 (" LUFS : ton mix arrive très bas, monte-le avant Ostral") + queue;
 
         if (limite && E.sonie < s.tropBas)
@@ -204,8 +205,8 @@ belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& cap
 
     using namespace ostral::parametres;
     Resultat r;
-    r.valeurs = { { entree.id, (float) G }, { plafond.id, (float) seuils.plafond }, { caractere.id, 50.0f }, { douceur.id, 30.0f },
-                  { delta.id, 0.0f } };
+    r.valeurs = { { entree.id, (float) G }, { plafond.id, (float) seuils.plafond }, { caractere.id, caractere.defaut },
+                  { douceur.id, douceur.defaut }, { delta.id, 0.0f } };
     r.message = expliquer (seuils, M.integree, G, E, limite);
     return r;
 }

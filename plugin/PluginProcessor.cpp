@@ -21,12 +21,8 @@ OstralProcessor::OstralProcessor (Liaison liaison)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
       arbre (*this, nullptr, typeEtat, creerParametres())
 {
-    using namespace ostral::parametres;
-    pEntree = arbre.getRawParameterValue (entree.id);
-    pPlafond = arbre.getRawParameterValue (plafond.id);
-    pCaractere = arbre.getRawParameterValue (caractere.id);
-    pDouceur = arbre.getRawParameterValue (douceur.id);
-    pDelta = arbre.getRawParameterValue (delta.id);
+    for (size_t i = 0; i < valeurs.size(); ++i)
+        valeurs[i] = arbre.getRawParameterValue (ostral::champs[i].parametre.id);
 
     membreLiaison.plugin = getName();
     membreLiaison.version = OSTRAL_VERSION;
@@ -106,22 +102,15 @@ bool OstralProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 ostral::Reglages OstralProcessor::lireReglages() const noexcept
 {
     ostral::Reglages r;
-    r.entree = pEntree->load (std::memory_order_relaxed);
-    r.plafond = pPlafond->load (std::memory_order_relaxed);
-    r.caractere = pCaractere->load (std::memory_order_relaxed);
-    r.douceur = pDouceur->load (std::memory_order_relaxed);
-    r.delta = pDelta->load (std::memory_order_relaxed) > 0.5f;
+    for (size_t i = 0; i < valeurs.size(); ++i)
+        ostral::champs[i].poser (r, valeurs[i]->load (std::memory_order_relaxed));
     return r;
 }
 
 void OstralProcessor::poserReglages (const ostral::Reglages& r)
 {
-    using namespace ostral::parametres;
-    belvane::poserGeste (arbre, entree.id, r.entree);
-    belvane::poserGeste (arbre, plafond.id, r.plafond);
-    belvane::poserGeste (arbre, caractere.id, r.caractere);
-    belvane::poserGeste (arbre, douceur.id, r.douceur);
-    belvane::poserGeste (arbre, delta.id, r.delta ? 1.0f : 0.0f);
+    for (const auto& c : ostral::champs)
+        belvane::poserGeste (arbre, c.parametre.id, c.lire (r));
 }
 
 void OstralProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -96,11 +96,8 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();
     int canauxEntree() const noexcept;
 
-    std::atomic<float>* pEntree = nullptr;
-    std::atomic<float>* pPlafond = nullptr;
-    std::atomic<float>* pCaractere = nullptr;
-    std::atomic<float>* pDouceur = nullptr;
-    std::atomic<float>* pDelta = nullptr;
+    // The raw values of the parameters, in the order of ostral::champs.
+    std::array<std::atomic<float>*, std::size (ostral::champs)> valeurs {};
 
     bool enLecture = false;   // the transport was playing at the previous block [audio thread]
 

@@ -57,11 +57,26 @@ namespace
 
 juce::String reglagesEnTexte (const ostral::Reglages& r)
 {
-    return "Input " + juce::String (r.entree > 0 ? "+" : "") + nombre (r.entree, 1) + " dB" + point
-           + "Ceiling " + nombre (r.plafond, 1) + " dBTP" + point
-           + "Clip / Limit " + nombre (r.caractere, 0) + " %" + point
-           + "Soft " + nombre (r.douceur, 0) + " %" + point
-           + "Delta " + (r.delta ? "on" : "off");
+    juce::StringArray parties;
+
+    // Each as the host shows it: its name, its value to its step's precision (a gain with its
+    // sign), its unit; the switch on or off.
+    for (const auto& c : ostral::champs)
+    {
+        const auto& p = c.parametre;
+        const float v = c.lire (r);
+
+        if (c.continu == nullptr)
+        {
+            parties.add (juce::String (p.nom) + (v > 0.5f ? " on" : " off"));
+            continue;
+        }
+
+        const bool gain = juce::String (p.unite) == "dB";
+        parties.add (juce::String (p.nom) + " " + (gain && v > 0.0f ? "+" : "") + nombre (v, p.pas < 1.0f ? 1 : 0) + " " + p.unite);
+    }
+
+    return parties.joinIntoString (point);
 }
 
 juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier)
@@ -103,11 +118,8 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
 juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages& reglages)
 {
     auto reglagesJson = std::make_unique<juce::DynamicObject>();
-    reglagesJson->setProperty ("entree_db", reglages.entree);
-    reglagesJson->setProperty ("plafond_dbtp", reglages.plafond);
-    reglagesJson->setProperty ("caractere_pourcent", reglages.caractere);
-    reglagesJson->setProperty ("douceur_pourcent", reglages.douceur);
-    reglagesJson->setProperty ("delta", reglages.delta);
+    for (const auto& c : ostral::champs)
+        reglagesJson->setProperty (c.cleJson, c.continu != nullptr ? juce::var (c.lire (reglages)) : juce::var (c.lire (reglages) > 0.5f));
 
     juce::Array<juce::var> liste;
 

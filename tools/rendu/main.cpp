@@ -48,20 +48,18 @@ namespace
         "           sonie intégrée que −10 LUFS (et un autre plafond que −1 dBTP)\n"
         "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav) avec les mêmes réglages,\n"
         "            N à la fois (--travaux, le nombre de cœurs par défaut) ; avec --auto, une\n"
-        "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n";
+        "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n"
+        "  -- : la fin des options ; ce qui suit est un fichier, même s'il commence par un tiret\n";
 
     struct ErreurUsage { juce::String message; };
 
-    // The options that set the four continuous parameters: "--" and the parameter's id.
-    struct OptionReglage
+    // A setting's option is "--" and its parameter's id; the switch takes no value.
+    const ostral::Champ* champNomme (const juce::String& option)
     {
-        const ostral::Parametre& parametre;
-        float ostral::Reglages::*champ;
-    };
-    const OptionReglage optionsReglages[] = { { ostral::parametres::entree, &ostral::Reglages::entree },
-                                              { ostral::parametres::plafond, &ostral::Reglages::plafond },
-                                              { ostral::parametres::caractere, &ostral::Reglages::caractere },
-                                              { ostral::parametres::douceur, &ostral::Reglages::douceur } };
+        const auto* c = std::find_if (std::begin (ostral::champs), std::end (ostral::champs),
+                                      [&option] (const ostral::Champ& c) { return option == juce::String ("--") + c.parametre.id; });
+        return c != std::end (ostral::champs) ? c : nullptr;
+    }
 
     using belvane::texte::nombre;
     using belvane::texte::u8;
@@ -113,18 +111,21 @@ namespace
 
     juce::String usage()
     {
-        // Three options on the first line, the fourth and --delta on the next.
-        const char* const avant[] = { "", "  ", "  ", "\n             " };
+        // Three options on the first line, the fourth and the switch on the next.
+        const char* const avant[] = { "", "  ", "  ", "\n             ", "  " };
         juce::String reglages = u8 ("  réglages : ");
 
-        for (size_t i = 0; i < std::size (optionsReglages); ++i)
+        for (size_t i = 0; i < std::size (ostral::champs); ++i)
         {
-            const auto& p = optionsReglages[i].parametre;
-            reglages << avant[i] << "--" << p.id << " " << juce::String (p.unite).toUpperCase() << " ("
-                     << nombre (p.minimum, 0) << u8 (" à ") << nombre (p.maximum, 0) << ")";
+            const auto& p = ostral::champs[i].parametre;
+            reglages << avant[i] << "--" << p.id;
+
+            if (ostral::champs[i].continu != nullptr)
+                reglages << " " << juce::String (p.unite).toUpperCase() << " (" << nombre (p.minimum, 0) << u8 (" à ")
+                         << nombre (p.maximum, 0) << ")";
         }
 
-        return u8 (debutUsage) + reglages + "  --" + ostral::parametres::delta.id + "\n" + u8 (finUsage);
+        return u8 (debutUsage) + reglages + "\n" + u8 (finUsage);
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
@@ -372,13 +373,8 @@ namespace
                 return args[++i];
             };
 
-            const auto* option = std::find_if (std::begin (optionsReglages), std::end (optionsReglages),
-                                               [&a] (const OptionReglage& o) { return a == juce::String ("--") + o.parametre.id; });
-
-            if (option != std::end (optionsReglages))
-                d.reglages.*(option->champ) = lireValeur (a, valeur(), option->parametre);
-            else if (a == juce::String ("--") + ostral::parametres::delta.id)
-                d.reglages.delta = true;
+            if (const auto* champ = champNomme (a))
+                champ->poser (d.reglages, champ->continu != nullptr ? lireValeur (a, valeur(), champ->parametre) : 1.0f);
             else if (a == "--24bits")     d.bits = 24;
             else if (a == "--mesure")     d.mesure = true;
             else if (a == "--auto")       d.autoDemande = true;

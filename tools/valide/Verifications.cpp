@@ -385,11 +385,11 @@ juce::String latenceParFrequence (juce::AudioPluginInstance& p)
 
 juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
 {
-    auto* plafond = parametreNomme (p, "Ceiling");
-    auto* entree = parametreNomme (p, "Input");
+    auto* plafond = parametreNomme (p, ostral::parametres::plafond.nom);
+    auto* entree = parametreNomme (p, ostral::parametres::entree.nom);
 
     if (plafond == nullptr || entree == nullptr)
-        return "no Ceiling or Input parameter";
+        return juce::String ("no ") + ostral::parametres::plafond.nom + " or " + ostral::parametres::entree.nom + " parameter";
 
     juce::String rapport;
     double pire = -100.0;
