@@ -1,5 +1,6 @@
 #include "EssaisAuto.h"
 
+#include "belvane/SansLatence.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Moteur.h"
 
@@ -26,15 +27,10 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
     constexpr int tailleBloc = 1024;
     ostral::Moteur moteur;
     moteur.preparer (frequence, tailleBloc, canaux);
-    const int latence = moteur.latence.load();
     const int n = capture.getNumSamples();
 
-    // The capture, then silence for the delayed output to cover all of it.
-    if (travail.getNumChannels() != canaux || travail.getNumSamples() != n + latence)
-        travail.setSize (canaux, n + latence);
-    travail.clear();
-    for (int c = 0; c < canaux; ++c)
-        travail.copyFrom (c, 0, capture, c, 0, n);
+    if (sortie.getNumChannels() != canaux || sortie.getNumSamples() != n)
+        sortie.setSize (canaux, n);
 
     ostral::Reglages reglages;
     reglages.entree = (float) gainDb;
@@ -42,18 +38,33 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
     const int u = std::max (1, std::min (moteur.nombreCanaux(), canaux));
     float picMax = 0.0f;
     std::vector<float> clips, limits;
+    int sortis = 0;
 
-    for (int debut = 0; debut < n + latence; debut += tailleBloc)
+    belvane::SansLatence passage;
+    passage.canaux = canaux;
+    passage.tailleBloc = tailleBloc;
+    passage.latence = moteur.latence.load();
+    passage.longueur = n;
+    passage.lire = [this] (juce::AudioBuffer<float>& bloc, int64_t debut, int m)
     {
-        const int fin = std::min (debut + tailleBloc, n + latence);
-
-        float* c[2] = { travail.getWritePointer (0, debut), u > 1 ? travail.getWritePointer (1, debut) : nullptr };
-        moteur.traiterBloc (c, u, fin - debut, reglages);
-
+        for (int c = 0; c < canaux; ++c)
+            bloc.copyFrom (c, 0, capture, c, (int) debut, m);
+        return m;
+    };
+    passage.traiter = [&] (juce::AudioBuffer<float>& bloc, int)
+    {
+        moteur.traiterBloc (bloc.getArrayOfWritePointers(), u, bloc.getNumSamples(), reglages);
         picMax = std::max (picMax, moteur.picEntree.exchange (0.0f));
         clips.push_back (moteur.clipDb.exchange (0.0f));
         limits.push_back (moteur.limitDb.exchange (0.0f));
-    }
+    };
+    passage.sortir = [&] (const juce::AudioBuffer<float>& bloc, int premier, int m)
+    {
+        for (int c = 0; c < canaux; ++c)
+            sortie.copyFrom (c, sortis, bloc, c, premier, m);
+        sortis += m;
+    };
+    passage.executer();
 
     // The clipper's reduction of a block plus the deeper limiter reduction of it and the next.
     double ecrasement = 0.0;
@@ -63,8 +74,6 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
         ecrasement = std::max (ecrasement, (double) clips[b] + limite);
     }
 
-    float* const* canauxTravail = travail.getArrayOfWritePointers();
-    const juce::AudioBuffer<float> sortie (canauxTravail, canaux, latence, n);
     const auto mesure = belvane::autoreglage::mesurer (sortie, frequence);
 
     Essai e;

@@ -34,6 +34,6 @@ private:
     const double frequence;
     const int canaux;
     std::map<int64_t, Essai> cache;
-    juce::AudioBuffer<float> travail;
+    juce::AudioBuffer<float> sortie;   // the trial's output, latency removed
     int lances = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "belvane/Analyseur.h"
+#include "belvane/SansLatence.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -99,7 +100,6 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
                 const std::function<void (double)>& progression, int tailleBloc)
 {
     const int canaux = std::clamp (entree.canaux, 1, 2);
-    int64_t n = entree.echantillons;   // until the input turns out shorter
     const auto processeur = processeurHorsLigne (entree.frequence, canaux, tailleBloc, reglages);
 
     Rapport rapport;
@@ -107,52 +107,33 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     rapport.canaux = canaux;
     rapport.latence = processeur->getLatencySamples();
 
-    // The input, then as many zeros as the latency so that its end comes out too; the first
-    // `latence` samples out are the engine's delay and are dropped.
-    juce::AudioBuffer<float> bloc (canaux, tailleBloc);
     juce::MidiBuffer midi;
     CretePointe creteEntree (canaux), creteSortie (canaux);
     auto& m = processeur->moteur();
     auto& sonometre = processeur->sonometre();
 
-    for (int64_t debut = 0; debut < n + rapport.latence; debut += tailleBloc)
+    belvane::SansLatence passage;
+    passage.canaux = canaux;
+    passage.tailleBloc = tailleBloc;
+    passage.latence = rapport.latence;
+    passage.longueur = entree.echantillons;
+    passage.lire = entree.lire;
+    passage.traiter = [&] (juce::AudioBuffer<float>& bloc, int entrees)
     {
-        bloc.setSize (canaux, (int) std::min<int64_t> (tailleBloc, n + rapport.latence - debut), false, false, true);
-        int lus = (int) std::clamp<int64_t> (n - debut, 0, bloc.getNumSamples());
-
-        if (lus > 0)
-        {
-            const int recus = entree.lire (bloc, debut, lus);
-
-            if (recus < lus)
-                n = debut + (lus = recus);
-        }
-
-        // A short read ends the input here: the block ends with the latency's zeros.
-        const int taille = (int) std::min<int64_t> (tailleBloc, n + rapport.latence - debut);
-        bloc.setSize (canaux, taille, true, false, true);
-
-        for (int c = 0; c < canaux; ++c)
-            bloc.clear (c, lus, taille - lus);
-
-        creteEntree.ajouter (bloc, 0, lus);
+        creteEntree.ajouter (bloc, 0, entrees);
         processeur->processBlock (bloc, midi);
 
         // Read the meters as the editor would, so that nothing is missed between blocks.
         rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
         rapport.limitMax = std::max (rapport.limitMax, m.limitDb.exchange (0.0f));
-
-        const int retard = (int) std::clamp<int64_t> (rapport.latence - debut, 0, taille);
-
-        if (taille > retard)
-        {
-            ecrire (bloc, retard, taille - retard);
-            creteSortie.ajouter (bloc, retard, taille - retard);
-        }
-
-        if (progression)
-            progression ((double) (debut + taille) / (double) (n + rapport.latence));
-    }
+    };
+    passage.sortir = [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+    {
+        ecrire (bloc, premier, n);
+        creteSortie.ajouter (bloc, premier, n);
+    };
+    passage.progression = progression;
+    const int64_t n = passage.executer();
 
     // Offline, the processor reads its meter as it goes; the last frames are still to weigh.
     sonometre.avancer();
