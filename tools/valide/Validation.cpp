@@ -1,24 +1,19 @@
 #include "Validation.h"
 
+#include "AidesVerification.h"
 #include "Verifications.h"
 
 #include <iostream>
 
 Validation::Validation (juce::String c, int n) : cible (std::move (c)), niveau (n)
 {
-    verifications::niveau = n;
 }
 
 std::vector<Validation::Verification> Validation::verifications()
 {
-    auto fabrique = [this] (juce::String& erreur)
-    {
-        return chargeur.charger (cible, verifications::frequenceDeBase, verifications::tailleDeBase, erreur);
-    };
-
     using namespace verifications;
     return {
-        { "ouverture a chaud", 1, [fabrique] (juce::AudioPluginInstance& p) { return ouvertureAChaud (p, fabrique); } },
+        { "ouverture a chaud", 1, ouvertureAChaud },
         { "programmes", 1, programmes },
         { "parametres", 1, parametresDeclares },
         { "textes des parametres", 1, textesDesParametres },
@@ -33,7 +28,7 @@ std::vector<Validation::Verification> Validation::verifications()
         { "fuzz des parametres", 2, fuzzParametres },
         { "parametres depuis un autre fil", 3, parametresConcurrents },
         { "etat depuis un autre fil", 3, etatConcurrent },
-        { "editeur", 3, [fabrique] (juce::AudioPluginInstance& p) { return editeur (p, fabrique); } },
+        { "editeur", 3, editeur },
     };
 }
 
@@ -48,7 +43,7 @@ int Validation::executer()
         return -1;
     }
 
-    verifications::preparer (*plugin, verifications::frequenceDeBase, verifications::tailleDeBase);
+    aides::preparer (*plugin, verifications::frequenceDeBase, verifications::tailleDeBase);
     juce::MemoryBlock etatInitial;
     plugin->getStateInformation (etatInitial);
     const auto disposition = plugin->getBusesLayout();
@@ -56,6 +51,14 @@ int Validation::executer()
     std::cout << "PASS ouverture: " << plugin->getName() << ", latency " << plugin->getLatencySamples() << ", tail "
               << plugin->getTailLengthSeconds() << " s, " << disposition.getMainInputChannelSet().getDescription()
               << " in / " << disposition.getMainOutputChannelSet().getDescription() << " out\n";
+
+    Contexte contexte;
+    contexte.niveau = niveau;
+    contexte.lv2 = plugin->getPluginDescription().pluginFormatName == "LV2";
+    contexte.fabrique = [this] (juce::String& erreur)
+    {
+        return chargeur.charger (cible, verifications::frequenceDeBase, verifications::tailleDeBase, erreur);
+    };
 
     int echecs = 0;
 
@@ -67,9 +70,9 @@ int Validation::executer()
         // Every check starts from the plug-in's first state and layout, prepared at the base rate.
         plugin->setBusesLayout (disposition);
         plugin->setStateInformation (etatInitial.getData(), (int) etatInitial.getSize());
-        verifications::preparer (*plugin, verifications::frequenceDeBase, verifications::tailleDeBase);
+        aides::preparer (*plugin, verifications::frequenceDeBase, verifications::tailleDeBase);
 
-        const auto resultat = v.executer (*plugin);
+        const auto resultat = v.executer (*plugin, contexte);
         std::cout << (resultat.isEmpty() ? "PASS " : "FAIL ") << v.nom
                   << (resultat.isEmpty() ? juce::String() : ": " + resultat) << "\n" << std::flush;
 

@@ -1,7 +1,7 @@
 #include "Verifications.h"
 
+#include "AidesVerification.h"
 #include "CompteurAllocations.h"
-#include "CreteReference.h"
 
 #include "ostral/Parametres.h"
 
@@ -13,190 +13,16 @@
 namespace verifications
 {
 
-namespace
-{
-    using ostral::parametres::continus;
-    const char* const nomsOstral[] = { ostral::parametres::tous[0].nom, ostral::parametres::tous[1].nom, ostral::parametres::tous[2].nom,
-                                       ostral::parametres::tous[3].nom, ostral::parametres::tous[4].nom };
+using namespace aides;
+using ostral::parametres::continus;
 
-    // Lets the plug-in and its wrapper settle: asynchronous host notifications (a VST3 latency
-    // change) are delivered, and parameter changes an LV2 plug-in receives as messages are
-    // applied by processing one short silent block.
-    void appliquer (juce::AudioPluginInstance& p)
-    {
-        // Never more than the plug-in was prepared for: a VST3 plug-in may rely on it.
-        const int taille = std::max (1, std::min (32, p.getBlockSize()));
-        juce::AudioBuffer<float> silence (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), taille);
-        silence.clear();
-        juce::MidiBuffer midi;
-        p.processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    juce::AudioProcessorParameter* parametreNomme (juce::AudioPluginInstance& p, const juce::String& nom)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == nom)
-                return param;
-
-        return nullptr;
-    }
-
-    float valeurTexte (juce::AudioProcessorParameter& p, float normalisee)
-    {
-        return p.getText (normalisee, 64).getFloatValue();
-    }
-
-    std::vector<float> valeursNormalisees (juce::AudioPluginInstance& p)
-    {
-        std::vector<float> v;
-        for (auto* nom : nomsOstral)
-            if (auto* param = parametreNomme (p, nom))
-                v.push_back (param->getValue());
-        return v;
-    }
-
-    int canaux (juce::AudioPluginInstance& p)
-    {
-        return std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-    }
-
-    // Loud noise with a short fade-in, the same in every run.
-    void remplirBruit (juce::AudioBuffer<float>& b, int canauxAudio, float niveau, uint32_t graine)
-    {
-        b.clear();
-        for (int c = 0; c < canauxAudio; ++c)
-            for (int k = 0; k < b.getNumSamples(); ++k)
-            {
-                graine = graine * 1664525u + 1013904223u;
-                b.setSample (c, k, niveau * std::min (1.0f, (float) k / 256.0f) * ((float) (graine >> 8) / 8388608.0f - 1.0f));
-            }
-    }
-
-    // Runs `total` samples of `source` through the plug-in in blocks of `taille`; `avant` runs
-    // before each block with its first sample index.
-    void traiter (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& audio, int taille,
-                  const std::function<void (int)>& avant = {})
-    {
-        juce::AudioBuffer<float> bloc (audio.getNumChannels(), taille);
-        juce::MidiBuffer midi;
-
-        for (int debut = 0; debut < audio.getNumSamples(); debut += taille)
-        {
-            const int n = std::min (taille, audio.getNumSamples() - debut);
-            if (avant)
-                avant (debut);
-            bloc.setSize (audio.getNumChannels(), n, false, false, true);
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                bloc.copyFrom (c, 0, audio, c, debut, n);
-            p.processBlock (bloc, midi);
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.copyFrom (c, debut, bloc, c, 0, n);
-        }
-    }
-
-    // No NaN, infinity or subnormal in the output.
-    juce::String sainement (const juce::AudioBuffer<float>& audio)
-    {
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int k = 0; k < audio.getNumSamples(); ++k)
-            {
-                const float v = audio.getSample (c, k);
-                if (! std::isfinite (v))
-                    return "non-finite output at sample " + juce::String (k);
-                if (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL)
-                    return "subnormal output at sample " + juce::String (k);
-            }
-        return {};
-    }
-
-    double cretePointe (const juce::AudioBuffer<float>& audio, int debut)
-    {
-        static const CreteReference mesure;
-        float pic = 0.0f;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-        {
-            const std::vector<float> canal (audio.getReadPointer (c), audio.getReadPointer (c) + audio.getNumSamples());
-            pic = std::max (pic, mesure.mesurer (canal, debut, (int) canal.size()));
-        }
-        return 20.0 * std::log10 (std::max (pic, 1.0e-12f));
-    }
-
-    // Processes loud noise on a thread of its own, as a host's audio thread, until destroyed;
-    // remembers whether any output was not finite.
-    class FilAudio
-    {
-    public:
-        FilAudio (juce::AudioPluginInstance& p, int taille)
-            : fil ([this, &p, taille]
-              {
-                  juce::AudioBuffer<float> b (std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), taille);
-                  juce::MidiBuffer midi;
-                  uint32_t graine = 1;
-                  while (! arret)
-                  {
-                      remplirBruit (b, 2, 1.0f, graine++);
-                      {
-                          const SurveillanceAllocations surveillance;
-                          p.processBlock (b, midi);
-                          allocations += surveillance.allocations() + surveillance.liberations();
-                      }
-                      for (int k = 0; k < taille; ++k)
-                          if (! std::isfinite (b.getSample (0, k)))
-                              nonFini = true;
-                  }
-              })
-        {
-        }
-
-        ~FilAudio() { arreter(); }
-
-        juce::String arreter()
-        {
-            arret = true;
-            if (fil.joinable())
-                fil.join();
-            return nonFini ? "non-finite output" : juce::String();
-        }
-
-        // Heap allocations and frees inside processBlock so far.
-        size_t allocationsVues() const { return allocations.load(); }
-
-    private:
-        std::atomic<bool> arret { false }, nonFini { false };
-        std::atomic<size_t> allocations { 0 };
-        std::thread fil;
-    };
-
-    // Ostral's latency for a rate: the whole part of the oversampler's, the lookahead, the
-    // interpolator's centre.
-    int latenceAttendue (double frequence)
-    {
-        if (frequence <= 50000.0)
-            return 64 + std::max (8, (int) std::lround (0.0015 * frequence)) + 129;
-        if (frequence <= 100000.0)
-            return 59 + (int) std::lround (0.0015 * frequence) + 129;
-        if (frequence <= 200000.0)
-            return 49 + (int) std::lround (0.0015 * frequence) + 129;
-        return (int) std::lround (0.0015 * frequence) + 129;
-    }
-}
-
-void preparer (juce::AudioPluginInstance& p, double frequence, int taille)
-{
-    p.releaseResources();
-    p.setRateAndBufferSizeDetails (frequence, taille);
-    p.prepareToPlay (frequence, taille);
-    appliquer (p);
-}
-
-juce::String ouvertureAChaud (juce::AudioPluginInstance&, const Validation::Fabrique& fabrique)
+juce::String ouvertureAChaud (juce::AudioPluginInstance&, const Contexte& contexte)
 {
     // A second and third instance while the first lives, each opened, prepared and dropped.
     for (int i = 0; i < 2; ++i)
     {
         juce::String erreur;
-        auto autre = fabrique (erreur);
+        auto autre = contexte.fabrique (erreur);
 
         if (autre == nullptr)
             return "a second instance did not open: " + erreur;
@@ -213,7 +39,7 @@ juce::String ouvertureAChaud (juce::AudioPluginInstance&, const Validation::Fabr
     return {};
 }
 
-juce::String programmes (juce::AudioPluginInstance& p)
+juce::String programmes (juce::AudioPluginInstance& p, const Contexte&)
 {
     // A format may hide a single program (JUCE's VST3 wrapper lists none below two).
     const int n = p.getNumPrograms();
@@ -234,7 +60,7 @@ juce::String programmes (juce::AudioPluginInstance& p)
     return {};
 }
 
-juce::String parametresDeclares (juce::AudioPluginInstance& p)
+juce::String parametresDeclares (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::String rapport;
 
@@ -287,10 +113,10 @@ juce::String parametresDeclares (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String textesDesParametres (juce::AudioPluginInstance& p)
+juce::String textesDesParametres (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     juce::String rapport;
-    const bool lv2 = p.getPluginDescription().pluginFormatName == "LV2";
+    const bool lv2 = contexte.lv2;
 
     for (auto* param : p.getParameters())
     {
@@ -325,7 +151,7 @@ juce::String textesDesParametres (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String etatRestaure (juce::AudioPluginInstance& p)
+juce::String etatRestaure (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::MemoryBlock etat;
     const auto avant = valeursNormalisees (p);
@@ -358,7 +184,7 @@ juce::String etatRestaure (juce::AudioPluginInstance& p)
     return {};
 }
 
-juce::String etatIdentique (juce::AudioPluginInstance& p)
+juce::String etatIdentique (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::MemoryBlock a, b;
     p.getStateInformation (a);
@@ -366,7 +192,7 @@ juce::String etatIdentique (juce::AudioPluginInstance& p)
     return a == b ? juce::String() : "two states in a row differ";
 }
 
-juce::String latenceParFrequence (juce::AudioPluginInstance& p)
+juce::String latenceParFrequence (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::String rapport;
 
@@ -383,7 +209,7 @@ juce::String latenceParFrequence (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
+juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     auto* plafond = parametreNomme (p, ostral::parametres::plafond.nom);
     auto* entree = parametreNomme (p, ostral::parametres::entree.nom);
@@ -394,9 +220,9 @@ juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
     juce::String rapport;
     double pire = -100.0;
 
-    const std::vector<double> frequences = niveau < 2 ? std::vector<double> { 48000.0 }
+    const std::vector<double> frequences = contexte.niveau < 2 ? std::vector<double> { 48000.0 }
                                                       : std::vector<double> { 44100.0, 48000.0, 96000.0, 192000.0 };
-    const std::vector<int> tailles = niveau < 2 ? std::vector<int> { 16, 512, 1000 }
+    const std::vector<int> tailles = contexte.niveau < 2 ? std::vector<int> { 16, 512, 1000 }
                                                 : std::vector<int> { 1, 16, 64, 128, 256, 512, 1000, 1024 };
 
     for (bool liberer : { true, false })
@@ -438,13 +264,13 @@ juce::String audioSurToutesLesFrequences (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String dispositions (juce::AudioPluginInstance& p)
+juce::String dispositions (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     using CS = juce::AudioChannelSet;
     const auto originale = p.getBusesLayout();
 
     // An LV2 bundle fixes its ports: its one layout is the one it was built with.
-    const bool lv2 = p.getPluginDescription().pluginFormatName == "LV2";
+    const bool lv2 = contexte.lv2;
 
     // Layouts are negotiated while the plug-in is not running, as hosts do.
     p.releaseResources();
@@ -491,10 +317,10 @@ juce::String dispositions (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String blocsPlusGrands (juce::AudioPluginInstance& p)
+juce::String blocsPlusGrands (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     // Prepared for 512, then handed 4096 at a time, as LV2 hosts may do. A VST3 host must not.
-    if (p.getPluginDescription().pluginFormatName != "LV2")
+    if (! contexte.lv2)
     {
         std::cout << "  not an LV2 plug-in: hosts never exceed the prepared size\n";
         return {};
@@ -519,7 +345,7 @@ juce::String blocsPlusGrands (juce::AudioPluginInstance& p)
     return ecart < 0.05f ? juce::String() : "output differs from the delayed input by " + juce::String (ecart);
 }
 
-juce::String allocations (juce::AudioPluginInstance& p)
+juce::String allocations (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::String rapport;
 
@@ -545,7 +371,7 @@ juce::String allocations (juce::AudioPluginInstance& p)
     return rapport;
 }
 
-juce::String automation (juce::AudioPluginInstance& p)
+juce::String automation (juce::AudioPluginInstance& p, const Contexte&)
 {
     // Every parameter moves every 32 samples while loud noise plays; the ceiling moves too, so
     // the bound is the highest it can take: 0 dBTP, full scale.
@@ -568,10 +394,10 @@ juce::String automation (juce::AudioPluginInstance& p)
     return pic <= 1.0f || delta ? juce::String() : "sample peak " + juce::String (pic) + " above full scale";
 }
 
-juce::String fuzzParametres (juce::AudioPluginInstance& p)
+juce::String fuzzParametres (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     // An LV2 host reads texts itself, with its own parser: only a VST3 plug-in reads them.
-    const bool textesDuPlugin = p.getPluginDescription().pluginFormatName != "LV2";
+    const bool textesDuPlugin = ! contexte.lv2;
     juce::Random hasard (5);
     const char* const textes[] = { "", "abc", "-1e40", "1e40", "nan", "inf", "-inf", "  12,5 ", "0x10", "\xc3\xa9" };
 
@@ -596,7 +422,7 @@ juce::String fuzzParametres (juce::AudioPluginInstance& p)
     return sainement (b);
 }
 
-juce::String parametresConcurrents (juce::AudioPluginInstance& p)
+juce::String parametresConcurrents (juce::AudioPluginInstance& p, const Contexte&)
 {
     FilAudio audio (p, 256);
     juce::Random hasard (3);
@@ -613,7 +439,7 @@ juce::String parametresConcurrents (juce::AudioPluginInstance& p)
     return audio.arreter();
 }
 
-juce::String etatConcurrent (juce::AudioPluginInstance& p)
+juce::String etatConcurrent (juce::AudioPluginInstance& p, const Contexte&)
 {
     juce::MemoryBlock etat;
     p.getStateInformation (etat);
@@ -636,7 +462,7 @@ juce::String etatConcurrent (juce::AudioPluginInstance& p)
     return audio.arreter();
 }
 
-juce::String editeur (juce::AudioPluginInstance& p, const Validation::Fabrique& fabrique)
+juce::String editeur (juce::AudioPluginInstance& p, const Contexte& contexte)
 {
     if (! p.hasEditor())
     {
@@ -659,7 +485,7 @@ juce::String editeur (juce::AudioPluginInstance& p, const Validation::Fabrique& 
 
     // A host may open the window before it ever prepares the plug-in: no sample rate yet.
     juce::String erreur;
-    if (auto neuve = fabrique (erreur))
+    if (auto neuve = contexte.fabrique (erreur))
     {
         if (auto r = ouvrir (*neuve); r.isNotEmpty())
             return "before any preparation: " + r;
