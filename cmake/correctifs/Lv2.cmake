@@ -1,10 +1,5 @@
-# Corrections to JUCE 7.0.5's LV2 wrapper, applied to a copy of its source at configure time.
-# Each is (what the wrapper says, what it should say). Either all apply or none does: when none
-# is found JUCE has moved on and the copy is dropped; when only some are, configuration stops,
-# for the remaining ones need a new look.
-#
-# ostral_corriger_client_lv2(SOURCE_VAR) edits the text in SOURCE_VAR and sets
-# OSTRAL_LV2_CORRIGE to TRUE or FALSE in the caller.
+# Corrections to JUCE 7.0.5's LV2 wrapper, applied to a copy of its source at configure time:
+# each is (what the wrapper says, what it should say).
 
 # The audio buffer follows each block's length keeping its content, which reallocates whenever a
 # block is longer than the one before: a heap allocation on the audio thread. Its content is
@@ -148,25 +143,17 @@ set(OSTRAL_LV2_APRES_16 [==[        String text (static_cast<const char*> (data)
 
 set(OSTRAL_LV2_NOMBRE 16)
 
-function(ostral_corriger_client_lv2 variable)
-    set(texte "${${variable}}")
-    set(trouves 0)
+# The plug-in `cible` is built against the corrected copy, written to `dossier`.
+function(ostral_corriger_lv2 cible dossier)
+    if(NOT TARGET ${cible}_LV2)
+        return()
+    endif()
 
-    foreach(i RANGE 1 ${OSTRAL_LV2_NOMBRE})
-        string(FIND "${texte}" "${OSTRAL_LV2_AVANT_${i}}" position)
-        if(position GREATER -1)
-            math(EXPR trouves "${trouves} + 1")
-            string(REPLACE "${OSTRAL_LV2_AVANT_${i}}" "${OSTRAL_LV2_APRES_${i}}" texte "${texte}")
-        endif()
-    endforeach()
+    file(READ "${OSTRAL_JUCE_MODULES_DIR}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp" source)
+    ostral_corriger_texte(source OSTRAL_LV2 LV2 "JUCE's LV2 wrapper needs none of our corrections any more")
 
-    if(trouves EQUAL 0)
-        set(OSTRAL_LV2_CORRIGE FALSE PARENT_SCOPE)
-    elseif(trouves EQUAL OSTRAL_LV2_NOMBRE)
-        set(${variable} "${texte}" PARENT_SCOPE)
-        set(OSTRAL_LV2_CORRIGE TRUE PARENT_SCOPE)
-    else()
-        message(FATAL_ERROR "JUCE's LV2 wrapper changed: ${trouves} of the ${OSTRAL_LV2_NOMBRE} corrections in "
-                            "cmake/CorrectifsLv2.cmake still apply")
+    if(OSTRAL_CORRIGE)
+        file(WRITE "${dossier}/juce_LV2_Client.cpp" "${source}")
+        ostral_client_depuis(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "${dossier}/juce_LV2_Client.cpp")
     endif()
 endfunction()
