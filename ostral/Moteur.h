@@ -96,7 +96,7 @@ private:
     static_assert (nombrePhasesPaires == 8, "the search kernel takes the even rows eight at a time");
 
     // The settings' bounds and shapes, in dB, with the linear factors of the bounds (10^(dB/20),
-    // spelt out: the same floats as the specification gives).
+    // spelt out to the float, so that the engine never depends on how pow rounds).
     static constexpr float plafondMinDb = -12.0f;
     static constexpr float gainPlafondMin = 0.251188636f;   // plafondMinDb as a gain
     static constexpr float entreeMinDb = -24.0f, entreeMaxDb = 36.0f;
