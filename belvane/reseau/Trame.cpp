@@ -236,6 +236,17 @@ bool jsonSansDanger (const char* texte, size_t taille)
             chiffres = 0;
         }
 
+        // The framework's parser reads whatever follows a minus sign as the number's first digit
+        // ('[' counts 43): a run it cannot bound. A minus is followed by a digit, after spaces.
+        if (c == '-')
+        {
+            size_t j = i + 1;
+            while (j < taille && (texte[j] == ' ' || texte[j] == '\t' || texte[j] == '\r' || texte[j] == '\n'))
+                ++j;
+            if (j >= taille || texte[j] < '0' || texte[j] > '9')
+                return false;
+        }
+
         avantAvant = avant;
         avant = c;
 

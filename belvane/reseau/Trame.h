@@ -52,9 +52,10 @@ namespace belvane::reseau
     // parser (see jsonSansDanger).
     juce::var lireJson (const juce::MemoryBlock& charge);
 
-    // Whether the text's arrays and objects nest no deeper than profondeurJsonMax and no number's
-    // digits or exponent outside strings are longer than the limits above. Strings are read as the framework's
-    // parser reads them: double or single quotes, backslash escapes.
+    // Whether the text's arrays and objects nest no deeper than profondeurJsonMax, no number's
+    // digits or exponent outside strings are longer than the limits above, and every minus sign
+    // outside strings comes before a digit. Strings are read as the framework's parser reads
+    // them: double or single quotes, backslash escapes.
     bool jsonSansDanger (const char* texte, size_t taille);
 
     // premierPort's rule on a text: atoi's reading, 47860 below 1025.

@@ -162,6 +162,12 @@ TEST (ReseauHostile, JsonDangereuxRefuseAvantLeParseur)
         { "exposant signe de 10 chiffres", R"({"brut":2.5e-1234567890})", false },
         { "exposant de 3 chiffres", R"({"brut":2.5e+300})", true },
         { "chiffres dans une chaine", R"({"piste":"99999999999999999999999"})", true },
+        // The parser would take the bracket for the number's first digit, 43, and the 17 digits
+        // after it past 64 bits (found by the link's fuzzer).
+        { "moins devant un crochet", R"({"type":-[000001000000001615u000000000"pa":0})", false },
+        { "moins seul a la fin", R"({"brut":-)", false },
+        { "moins puis espace", R"({"brut":- 5})", true },
+        { "moins dans une chaine", R"({"piste":"-[face B]"})", true },
     };
 
     for (const auto& k : cas)
