@@ -127,7 +127,7 @@ TEST (Album, AutoVisantUneAutreCible)
 
     // The button's own Auto is untouched: without --cible, −10 LUFS and −1 dBTP.
     const auto e = lancerRendu ({ "--auto", d["calme.wav"].getFullPathName() });
-    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92" "10,0 LUFS, plafond \xe2\x88\x92" "1 dBTP"))) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92" "10,0 LUFS sur les 6 s écoutées, plafond \xe2\x88\x92" "1 dBTP"))) << e.sortie;
 }
 
 TEST (Album, CeQuiNePeutPasSeFaire)

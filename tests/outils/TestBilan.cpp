@@ -449,19 +449,22 @@ TEST (Bilan, LeRenduLitCommeLaMesureDeSaSortie)
         SCOPED_TRACE (f);
         ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 20.0), f);
 
-        // The window's meter at the end of the render, as its report ends.
-        const auto rendu = executer ({ OSTRAL_RENDU, "--entree", "4", d["mix.wav"].getFullPathName(), d["sortie.wav"].getFullPathName() });
+        // What the report says of the file it wrote, as its report ends; 24 bits, so that what
+        // was weighed on the way is not quite what was written.
+        const auto rendu = executer ({ OSTRAL_RENDU, "--entree", "4", "--24bits", d["mix.wav"].getFullPathName(),
+                                       d["sortie.wav"].getFullPathName() });
         ASSERT_EQ (rendu.code, 0) << rendu.sortie;
-        const auto ligne = rendu.sortie.fromFirstOccurrenceOf (juce::CharPointer_UTF8 ("Sonie à la fin"), false, false);
+        const auto ligne = rendu.sortie.fromFirstOccurrenceOf (juce::CharPointer_UTF8 ("Fichier écrit"), false, false);
         const auto valeur = [&ligne] (const char* apres)
         {
-            const auto texte = ligne.fromFirstOccurrenceOf (juce::CharPointer_UTF8 (apres), false, false).upToFirstOccurrenceOf (" L", false, false);
+            const auto texte = ligne.fromFirstOccurrenceOf (juce::CharPointer_UTF8 (apres), false, false).upToFirstOccurrenceOf (" ", false, false);
             return belvane::texte::lireNombre (texte).value_or (HUGE_VAL);
         };
 
         const auto mesure = juce::JSON::parse (executer ({ OSTRAL_RENDU, "--mesure", "--json", d["sortie.wav"].getFullPathName() }).sortie);
-        EXPECT_NEAR (valeur ("intégrée "), (double) mesure["lufs"], 0.1) << rendu.sortie;
-        EXPECT_NEAR (valeur ("court terme max. "), (double) mesure["court_terme_max_lufs"], 0.1) << rendu.sortie;
-        EXPECT_NEAR (valeur ("plage "), (double) mesure["lra_lu"], 0.1) << rendu.sortie;
+        EXPECT_NEAR (valeur ("intégrée "), (double) mesure["lufs"], 0.05) << rendu.sortie;
+        EXPECT_NEAR (valeur ("court terme max. "), (double) mesure["court_terme_max_lufs"], 0.05) << rendu.sortie;
+        EXPECT_NEAR (valeur ("plage "), (double) mesure["lra_lu"], 0.05) << rendu.sortie;
+        EXPECT_NEAR (valeur ("crête vraie "), (double) mesure["crete_vraie_dbtp"], 0.01) << rendu.sortie;
     }
 }

@@ -260,7 +260,8 @@ TEST (RenduCli, Auto)
     auto e = lancerRendu ({ "--auto", d["mix.wav"].getFullPathName(), d["mix-auto.wav"].getFullPathName() });
     ASSERT_EQ (e.code, 0) << e.sortie;
     EXPECT_TRUE (e.sortie.startsWith ("Input +")) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92" "10,0 LUFS, plafond"))) << e.sortie;
+    // Its figure is that of what it heard, not of the whole file.
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("\xe2\x86\x92 \xe2\x88\x92" "10,0 LUFS sur les 6 s écoutées, plafond"))) << e.sortie;
 
     // The file rendered with what Auto chose measures what Auto said.
     e = lancerRendu ({ "--mesure", d["mix-auto.wav"].getFullPathName(), "--json" });

@@ -282,7 +282,7 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
 
 EcritureWav::~EcritureWav()
 {
-    if (ecrivain != nullptr || descripteur >= 0)
+    if (ecrivain != nullptr || descripteur >= 0 || temporaire != juce::File())
         abandonner();
 }
 
@@ -315,6 +315,18 @@ void EcritureWav::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int
 
 void EcritureWav::terminer()
 {
+    achever();
+    placer();
+}
+
+bool EcritureWav::versPeripherique (const juce::File& destination)
+{
+    struct stat etat {};
+    return ::stat (destination.getFullPathName().toRawUTF8(), &etat) == 0 && S_ISCHR (etat.st_mode);
+}
+
+void EcritureWav::achever()
+{
     ecrivain.reset();   // writes the header
 
     // The data on the disk before the name points at it: otherwise a crash after the rename
@@ -328,7 +340,10 @@ void EcritureWav::terminer()
 
     if (erreurSysteme != 0)
         echouer (u8 ("\xc3\xa9" "criture interrompue de "));
+}
 
+void EcritureWav::placer()
+{
     // rename() replaces the destination in one step: never a moment without either file.
     if (temporaire != juce::File()
         && std::rename (temporaire.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)

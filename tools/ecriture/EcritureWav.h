@@ -35,6 +35,16 @@ public:
     // Completes the file and puts it in place. Throws ErreurEcriture.
     void terminer();
 
+    // The same in two steps, for outputs written on trial: `achever` completes the hidden file
+    // and releases its descriptor, `placer` then puts it in place. Until it is placed, the
+    // destructor removes it. Throw ErreurEcriture.
+    void achever();
+    void placer();
+
+    // Whether `destination` is a device (written to as a stream, never replaced): an output on
+    // trial cannot go there.
+    static bool versPeripherique (const juce::File& destination);
+
     // The hidden files of dead writers to `destination`, removed; how many. Only names this
     // writer makes are candidates, compared letter for letter: «.NAME.partiel-PID-HASARD».
     static int balayer (const juce::File& destination);

@@ -2,7 +2,6 @@
 
 #include "AffichageBilan.h"
 
-#include "belvane/Analyseur.h"
 #include "belvane/texte/Nombres.h"
 
 #include <cmath>
@@ -29,18 +28,15 @@ namespace
     Ensemble ensemble (const std::vector<Piste>& pistes)
     {
         Ensemble e;
-        std::vector<double> blocs;
+        e.sonie = sonieDeLAlbum (pistes);
 
         for (const auto& p : pistes)
             if (p.rapport.has_value())
             {
-                blocs.insert (blocs.end(), p.blocsSortie.begin(), p.blocsSortie.end());
                 e.crete = std::max (e.crete, p.rapport->creteSortie);
                 ++e.rendues;
             }
 
-        e.sonie.integree = belvane::Analyseur::gating (blocs, -10.0);
-        e.sonie.valide = std::isfinite (e.sonie.integree) && ! blocs.empty();
         return e;
     }
 
@@ -102,7 +98,7 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
         const auto& r = *p.rapport;
         t << minutes ((double) r.echantillons / r.frequence) << point
           << u8 ("crête ") << signeSiNonNul (r.creteEntree, 1) << u8 (" \xe2\x86\x92 ") << signeSiNonNul (r.creteSortie, 1) << " dBTP"
-          << point << lufs (p.sonieSortie)
+          << point << lufs (p.sonieSortie.integree)
           << point << "clip " << nombre (r.clipMax, 1) << " dB" << point << "limit " << nombre (r.limitMax, 1) << " dB"
           << point << juce::String (r.depassements) << u8 (" dépassement(s)") << "\n";
     }
@@ -115,42 +111,50 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
     return t;
 }
 
+juce::var pisteEnJson (const Piste& p)
+{
+    auto o = std::make_unique<juce::DynamicObject>();
+    o->setProperty ("entree", p.entree.getFullPathName());
+    o->setProperty ("sortie", p.rapport.has_value() ? juce::var (p.sortie.getFullPathName()) : juce::var());
+    o->setProperty ("rendu", p.rapport.has_value());
+
+    if (! p.rapport.has_value())
+    {
+        o->setProperty ("erreur", p.erreur);
+        return o.release();
+    }
+
+    const auto& r = *p.rapport;
+    const auto& s = p.sonieSortie;
+    o->setProperty ("duree_s", (double) r.echantillons / r.frequence);
+    o->setProperty ("frequence_hz", r.frequence);
+    o->setProperty ("canaux", r.canaux);
+    o->setProperty ("crete_entree_dbtp", nombreOuNul (r.creteEntree));
+    o->setProperty ("crete_sortie_dbtp", nombreOuNul (r.creteSortie));
+    o->setProperty ("lufs_sortie", s.integree.valide ? juce::var (s.integree.integree) : juce::var());
+    o->setProperty ("court_terme_max_lufs_sortie", s.courtTerme ? juce::var (s.courtTerme->lufs) : juce::var());
+    o->setProperty ("lra_lu_sortie", s.plage ? juce::var (s.plage->lu) : juce::var());
+    o->setProperty ("clip_max_db", r.clipMax);
+    o->setProperty ("limit_max_db", r.limitMax);
+    o->setProperty ("depassements", r.depassements);
+    o->setProperty ("pics_fantomes", r.picsFantomes);
+    return o.release();
+}
+
+juce::var reglagesEnJson (const ostral::Reglages& reglages)
+{
+    auto o = std::make_unique<juce::DynamicObject>();
+    for (const auto& c : ostral::champs)
+        o->setProperty (c.cleJson, c.continu != nullptr ? juce::var (c.lire (reglages)) : juce::var (c.lire (reglages) > 0.5f));
+    return o.release();
+}
+
 juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages& reglages)
 {
-    auto reglagesJson = std::make_unique<juce::DynamicObject>();
-    for (const auto& c : ostral::champs)
-        reglagesJson->setProperty (c.cleJson, c.continu != nullptr ? juce::var (c.lire (reglages)) : juce::var (c.lire (reglages) > 0.5f));
-
     juce::Array<juce::var> liste;
 
     for (const auto& p : pistes)
-    {
-        auto o = std::make_unique<juce::DynamicObject>();
-        o->setProperty ("entree", p.entree.getFullPathName());
-        o->setProperty ("sortie", p.rapport.has_value() ? juce::var (p.sortie.getFullPathName()) : juce::var());
-        o->setProperty ("rendu", p.rapport.has_value());
-
-        if (p.rapport.has_value())
-        {
-            const auto& r = *p.rapport;
-            o->setProperty ("duree_s", (double) r.echantillons / r.frequence);
-            o->setProperty ("frequence_hz", r.frequence);
-            o->setProperty ("canaux", r.canaux);
-            o->setProperty ("crete_entree_dbtp", nombreOuNul (r.creteEntree));
-            o->setProperty ("crete_sortie_dbtp", nombreOuNul (r.creteSortie));
-            o->setProperty ("lufs_sortie", p.sonieSortie.valide ? juce::var (p.sonieSortie.integree) : juce::var());
-            o->setProperty ("clip_max_db", r.clipMax);
-            o->setProperty ("limit_max_db", r.limitMax);
-            o->setProperty ("depassements", r.depassements);
-            o->setProperty ("pics_fantomes", r.picsFantomes);
-        }
-        else
-        {
-            o->setProperty ("erreur", p.erreur);
-        }
-
-        liste.add (o.release());
-    }
+        liste.add (pisteEnJson (p));
 
     const auto e = ensemble (pistes);
     auto album = std::make_unique<juce::DynamicObject>();
@@ -159,7 +163,7 @@ juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages&
     album->setProperty ("crete_sortie_dbtp", nombreOuNul (e.crete));
 
     auto racine = std::make_unique<juce::DynamicObject>();
-    racine->setProperty ("reglages", reglagesJson.release());
+    racine->setProperty ("reglages", reglagesEnJson (reglages));
     racine->setProperty ("pistes", liste);
     racine->setProperty ("album", album.release());
     return racine.release();

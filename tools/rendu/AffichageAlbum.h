@@ -17,6 +17,13 @@ juce::String reglagesEnTexte (const ostral::Reglages& r);
 // highest true peak, all outputs together.
 juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier);
 
+// One track as JSON (a single render is given as one too): where from and to, or why not; its
+// true peak in and out, the output's loudness, the largest reductions.
+juce::var pisteEnJson (const Piste& piste);
+
+// The settings as JSON, each under its key with its unit.
+juce::var reglagesEnJson (const ostral::Reglages& reglages);
+
 // The same as JSON: {"reglages": {...}, "pistes": [...], "album": {...}}, plain numbers with
 // their unit in the key, null where there is nothing to give.
 juce::var albumEnJson (const std::vector<Piste>& pistes, const ostral::Reglages& reglages);

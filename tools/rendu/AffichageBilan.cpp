@@ -78,24 +78,6 @@ namespace
         return u8 ("moins de 0,001");
     }
 
-    juce::String verdictEnTexte (const Cible& c, const Verdict& v)
-    {
-        juce::StringArray parties;
-
-        if (! v.ecart.has_value())
-            parties.add (u8 ("sonie non mesurable"));
-        else if (v.sonieOk)
-            parties.add (u8 ("sonie dans la tolérance (") + signe (*v.ecart, 1) + " LU)");
-        else
-            parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + ecartEnTexte (std::abs (*v.ecart)) + " LU");
-
-        if (v.creteAuDessus.has_value())
-            parties.add (v.creteOk ? u8 ("crête vraie sous la limite")
-                                   : u8 ("crête vraie au-dessus de ") + nombre (*v.creteAuDessus, 1) + " dB");
-
-        return "  " + cibleEnTexte (c) + " : " + parties.joinIntoString (", ")
-               + (v.conforme() ? u8 (" \xe2\x86\x92 conforme\n") : u8 (" \xe2\x86\x92 non conforme\n"));
-    }
 
     juce::String forme (const Bilan& b)
     {
@@ -193,19 +175,6 @@ namespace
         o.setProperty (juce::String (nom) + "_max_debut_s", nombreOuNul (m ? std::optional<double> (m->debut) : std::nullopt));
     }
 
-    juce::var cibleEnJson (const Cible& c, const Verdict& v)
-    {
-        auto o = std::make_unique<juce::DynamicObject>();
-        o->setProperty ("lufs", c.lufs);
-        o->setProperty ("dbtp", nombreOuNul (c.dbtp));
-        o->setProperty ("tolerance_lu", c.tolerance);
-        o->setProperty ("ecart_lu", nombreOuNul (v.ecart));
-        o->setProperty ("sonie_conforme", v.sonieOk);
-        o->setProperty ("crete_au_dessus_db", nombreOuNul (v.creteAuDessus));
-        o->setProperty ("crete_conforme", v.creteOk);
-        o->setProperty ("conforme", v.conforme());
-        return o.release();
-    }
 
     juce::var fichierEnJson (const FichierMesure& f, const std::optional<Cible>& cible)
     {
@@ -298,6 +267,39 @@ juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::op
     auto o = std::make_unique<juce::DynamicObject>();
     o->setProperty ("fichiers", liste);
     o->setProperty ("album", album.has_value() ? albumEnJson (fichiers, *album, cible) : juce::var());
+    return o.release();
+}
+
+juce::String verdictEnTexte (const Cible& c, const Verdict& v)
+{
+    juce::StringArray parties;
+
+    if (! v.ecart.has_value())
+        parties.add (u8 ("sonie non mesurable"));
+    else if (v.sonieOk)
+        parties.add (u8 ("sonie dans la tolérance (") + signe (*v.ecart, 1) + " LU)");
+    else
+        parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + ecartEnTexte (std::abs (*v.ecart)) + " LU");
+
+    if (v.creteAuDessus.has_value())
+        parties.add (v.creteOk ? u8 ("crête vraie sous la limite")
+                               : u8 ("crête vraie au-dessus de ") + nombre (*v.creteAuDessus, 1) + " dB");
+
+    return "  " + cibleEnTexte (c) + " : " + parties.joinIntoString (", ")
+           + (v.conforme() ? u8 (" \xe2\x86\x92 conforme\n") : u8 (" \xe2\x86\x92 non conforme\n"));
+}
+
+juce::var cibleEnJson (const Cible& c, const Verdict& v)
+{
+    auto o = std::make_unique<juce::DynamicObject>();
+    o->setProperty ("lufs", c.lufs);
+    o->setProperty ("dbtp", nombreOuNul (c.dbtp));
+    o->setProperty ("tolerance_lu", c.tolerance);
+    o->setProperty ("ecart_lu", nombreOuNul (v.ecart));
+    o->setProperty ("sonie_conforme", v.sonieOk);
+    o->setProperty ("crete_au_dessus_db", nombreOuNul (v.creteAuDessus));
+    o->setProperty ("crete_conforme", v.creteOk);
+    o->setProperty ("conforme", v.conforme());
     return o.release();
 }
 

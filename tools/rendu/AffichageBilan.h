@@ -31,4 +31,10 @@ juce::String bilanEnTexte (const std::vector<FichierMesure>& fichiers, const std
 juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
                        const std::optional<Cible>& cible);
 
+// A verdict as the report prints it: «  Cible −14 LUFS ±1 LU, −1 dBTP : … → conforme», one line.
+juce::String verdictEnTexte (const Cible& cible, const Verdict& verdict);
+
+// The same as a JSON object: the target, the miss, and whether each part is met.
+juce::var cibleEnJson (const Cible& cible, const Verdict& verdict);
+
 } // namespace rendu

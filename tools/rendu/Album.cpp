@@ -4,6 +4,8 @@
 
 #include "belvane/Analyseur.h"
 
+#include <cmath>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -53,36 +55,32 @@ void verifier (Piste& p)
 namespace
 {
     // The render of one opened input into its output.
-    void rendreDans (Piste& p, const Source& source, const ostral::Reglages& reglages, int bits, std::atomic<double>& fait)
+    void rendreDans (Piste& p, const Source& source, const Passe& passe, int bits, std::atomic<double>& fait)
     {
-        const int canaux = std::clamp (source.canaux, 1, 2);
-        ecriture::EcritureWav ecriture (p.sortie, source.frequence, canaux, bits);
-        belvane::Analyseur analyseur;
-        analyseur.preparer (source.frequence, canaux);
+        SortieMesuree sortie (p.sortie, source.frequence, std::clamp (source.canaux, 1, 2), bits);
+        const auto rapport = rendre (source, passe.reglages, std::ref (sortie), [&fait] (double x) { fait.store (x); },
+                                     1024, passe.abaissementDb);
 
-        const auto rapport = rendre (source, reglages,
-                                     [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
-                                     {
-                                         ecriture.ecrire (bloc, premier, n);
-                                         analyseur.ajouter (bloc.getReadPointer (0) + premier,
-                                                            canaux > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
-                                     },
-                                     [&fait] (double x) { fait.store (x); });
-        ecriture.terminer();
+        if (passe.enAttente)
+            p.enAttente = sortie.achever();
+        else
+            sortie.terminer();
+
         p.rapport = rapport;
-        p.sonieSortie = belvane::autoreglage::mesurer (analyseur);
-        p.blocsSortie = analyseur.blocs();
+        p.sonieSortie = sortie.sonie();
     }
 
     // The input is open only while its track is rendered.
-    void rendrePiste (Piste& p, const ostral::Reglages& reglages, int bits, std::atomic<double>& fait)
+    void rendrePiste (Piste& p, const Passe& passe, int bits, std::atomic<double>& fait)
     {
         std::unique_ptr<Fichier> fichier;
+        p.rapport.reset();
+        p.enAttente.reset();
 
         try
         {
             fichier = ouvrir (p.entree);
-            rendreDans (p, fichier->source, reglages, bits, fait);
+            rendreDans (p, fichier->source, passe, bits, fait);
         }
         catch (const ecriture::ErreurEcriture& e)
         {
@@ -99,7 +97,7 @@ namespace
     }
 }
 
-void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, int bits, int travaux,
+void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int travaux,
                   const std::function<void (double)>& progression)
 {
     std::vector<Piste*> aRendre;
@@ -117,7 +115,7 @@ void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, 
         f.store (0.0);
 
     enParallele ((int) aRendre.size(), travaux,
-                 [&] (int i) { rendrePiste (*aRendre[(size_t) i], reglages, bits, faits[(size_t) i]); },
+                 [&] (int i) { rendrePiste (*aRendre[(size_t) i], passe, bits, faits[(size_t) i]); },
                  [&]
                  {
                      if (! progression || total <= 0.0)
@@ -133,30 +131,84 @@ void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, 
         progression (1.0);
 }
 
-int pisteLaPlusForte (std::vector<Piste>& pistes, int travaux)
+namespace
 {
-    std::vector<belvane::autoreglage::Mesure> mesures (pistes.size());
+    belvane::autoreglage::Mesure gating (const std::vector<double>& blocs)
+    {
+        belvane::autoreglage::Mesure m;
+        m.integree = belvane::Analyseur::gating (blocs, -10.0);
+        m.valide = std::isfinite (m.integree) && ! blocs.empty();
+        return m;
+    }
+}
+
+belvane::autoreglage::Mesure sonieDeLAlbum (const std::vector<Piste>& pistes)
+{
+    std::vector<double> blocs;
+
+    for (const auto& p : pistes)
+        if (p.rapport.has_value())
+            blocs.insert (blocs.end(), p.sonieSortie.blocs.begin(), p.sonieSortie.blocs.end());
+
+    return gating (blocs);
+}
+
+void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire)
+{
+    const double secondesParPiste = 60.0 / (double) std::max<size_t> (pistes.size(), 1);
 
     enParallele ((int) pistes.size(), travaux, [&] (int i)
     {
-        if (! pistes[(size_t) i].lisible)
+        auto& p = pistes[(size_t) i];
+
+        if (! p.lisible)
             return;
 
         try
         {
-            mesures[(size_t) i] = mesurer (ouvrir (pistes[(size_t) i].entree)->source);
+            const auto fichier = ouvrir (p.entree);
+            belvane::Analyseur analyseur;
+            const auto& source = fichier->source;
+            analyseur.preparer (source.frequence, std::clamp (source.canaux, 1, 2));
+            if (extraire)
+                p.extraits.preparer (source.frequence, source.canaux, source.echantillons, secondesParPiste);
+
+            int64_t lus = 0;
+            parcourir (source, [&] (const juce::AudioBuffer<float>& piece, int n)
+            {
+                analyseur.ajouter (piece.getReadPointer (0), piece.getNumChannels() > 1 ? piece.getReadPointer (1) : nullptr, n);
+                if (extraire)
+                    p.extraits.ajouter (piece, lus, n);
+                lus += n;
+            });
+            p.blocsEntree = analyseur.blocs();
         }
         catch (const ErreurFichier&)
         {
             // Gone since it was checked: its render will say so.
         }
     });
+}
 
+belvane::autoreglage::Mesure sonieDesEntrees (const std::vector<Piste>& pistes)
+{
+    std::vector<double> blocs;
+    for (const auto& p : pistes)
+        blocs.insert (blocs.end(), p.blocsEntree.begin(), p.blocsEntree.end());
+    return gating (blocs);
+}
+
+int pisteLaPlusForte (const std::vector<Piste>& pistes)
+{
     int plusForte = -1;
+    double sonieMax = 0.0;
 
-    for (size_t i = 0; i < mesures.size(); ++i)
-        if (mesures[i].valide && (plusForte < 0 || mesures[i].integree > mesures[(size_t) plusForte].integree))
+    for (size_t i = 0; i < pistes.size(); ++i)
+        if (const auto m = gating (pistes[i].blocsEntree); m.valide && (plusForte < 0 || m.integree > sonieMax))
+        {
             plusForte = (int) i;
+            sonieMax = m.integree;
+        }
 
     return plusForte;
 }

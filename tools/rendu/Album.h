@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Extraits.h"
 #include "Fichier.h"
 #include "Rendu.h"
+#include "SortieMesuree.h"
 
 #include "belvane/autoreglage/Mesure.h"
 
@@ -22,8 +24,10 @@ struct Piste
     double frequence = 0.0;                      // the input's shape, as the check found it
     int64_t echantillons = 0;
     std::optional<Rapport> rapport;              // once rendered and written whole
-    belvane::autoreglage::Mesure sonieSortie;    // integrated loudness of the output
-    std::vector<double> blocsSortie;             // its 400 ms blocks, for the album's loudness
+    SonieEcrite sonieSortie;                     // what the output measures
+    std::shared_ptr<ecriture::EcritureWav> enAttente;   // the output held hidden, when asked
+    std::vector<double> blocsEntree;             // the input's 400 ms blocks, once weighed
+    Extraits extraits;                           // and a few seconds of it, for a search
     juce::String avertissements;                 // what the reading found, lines for stderr
     juce::String erreur;                         // why the track has no output
 };
@@ -35,14 +39,32 @@ void enParallele (int n, int travaux, const std::function<void (int)>& travail, 
 // Opens the input to check it and learn its shape; sets `erreur` when it cannot be read.
 void verifier (Piste& p);
 
-// Renders every readable track with the same settings, `travaux` at a time, each into its output
-// exactly as the single-file render writes it (a failed one leaves no file). `progression`
-// receives the fraction of the album done, on the calling thread.
-void rendreAlbum (std::vector<Piste>& pistes, const ostral::Reglages& reglages, int bits, int travaux,
+// How an album's tracks go through: the same settings for all, a plain lowering before the
+// processor (0 or less, see `rendre`), and whether each output is put in place as soon as it is
+// written, or completed and held hidden in its track's `enAttente` until the caller decides.
+struct Passe
+{
+    ostral::Reglages reglages;
+    double abaissementDb = 0.0;
+    bool enAttente = false;
+};
+
+// Renders every readable track, `travaux` at a time, each into its output exactly as the
+// single-file render writes it (a failed one leaves no file). `progression` receives the
+// fraction of the album done, on the calling thread.
+void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int travaux,
                   const std::function<void (double)>& progression = {});
 
-// The integrated loudness of every readable track's input, `travaux` at a time; the index of the
-// loudest, or −1 when none is measurable.
-int pisteLaPlusForte (std::vector<Piste>& pistes, int travaux);
+// The loudness of the outputs written, gated together as if played one after another.
+belvane::autoreglage::Mesure sonieDeLAlbum (const std::vector<Piste>& pistes);
+
+// Weighs every readable track's input, `travaux` at a time: its `blocsEntree`, and with
+// `extraire` its `extraits` (a minute for the whole record, 3 s a track at least).
+void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire = false);
+
+// Once they are weighed: the inputs' loudness gated together, and the index of the loudest input
+// (−1 when none is measurable).
+belvane::autoreglage::Mesure sonieDesEntrees (const std::vector<Piste>& pistes);
+int pisteLaPlusForte (const std::vector<Piste>& pistes);
 
 } // namespace rendu

@@ -97,8 +97,9 @@ Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence)
 }
 
 Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,
-                const std::function<void (double)>& progression, int tailleBloc)
+                const std::function<void (double)>& progression, int tailleBloc, double abaissementDb)
 {
+    const float abaissement = juce::Decibels::decibelsToGain ((float) std::min (abaissementDb, 0.0), -1000.0f);
     const int canaux = std::clamp (entree.canaux, 1, 2);
     const auto processeur = processeurHorsLigne (entree.frequence, canaux, tailleBloc, reglages);
 
@@ -110,7 +111,6 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     juce::MidiBuffer midi;
     CretePointe creteEntree (canaux), creteSortie (canaux);
     auto& m = processeur->moteur();
-    auto& sonometre = processeur->sonometre();
 
     belvane::SansLatence passage;
     passage.canaux = canaux;
@@ -118,14 +118,23 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     passage.latence = rapport.latence;
     passage.longueur = entree.echantillons;
     passage.lire = entree.lire;
+    float pic = 0.0f;
+    float clipPrecedent = 0.0f, limitPrecedent = 0.0f;   // the last block's, weighed with this one's
     passage.traiter = [&] (juce::AudioBuffer<float>& bloc, int entrees)
     {
         creteEntree.ajouter (bloc, 0, entrees);
+        if (abaissement != 1.0f)
+            bloc.applyGain (abaissement);
         processeur->processBlock (bloc, midi);
 
         // Read the meters as the editor would, so that nothing is missed between blocks.
-        rapport.clipMax = std::max (rapport.clipMax, m.clipDb.exchange (0.0f));
-        rapport.limitMax = std::max (rapport.limitMax, m.limitDb.exchange (0.0f));
+        const float clip = m.clipDb.exchange (0.0f), limit = m.limitDb.exchange (0.0f);
+        rapport.clipMax = std::max (rapport.clipMax, clip);
+        rapport.limitMax = std::max (rapport.limitMax, limit);
+        rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, limit));
+        clipPrecedent = clip;
+        limitPrecedent = limit;
+        pic = std::max (pic, m.picEntree.exchange (0.0f));
     };
     passage.sortir = [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
     {
@@ -135,9 +144,8 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     passage.progression = progression;
     const int64_t n = passage.executer();
 
-    // Offline, the processor reads its meter as it goes; the last frames are still to weigh.
-    sonometre.avancer();
-    rapport.sonie = sonometre.lecture();
+    rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, 0.0f));
+    rapport.picEntree = juce::Decibels::gainToDecibels ((double) pic, -240.0);
     rapport.echantillons = n;
     rapport.depassements = m.depassements.load();
     rapport.picsFantomes = m.picsFantomes.load();

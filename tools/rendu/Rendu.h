@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CretePointe.h"
-#include "belvane/Sonometre.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Reglages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -27,9 +27,10 @@ struct Rapport
     double creteSortie = 0.0;   // true peak of the output, dBTP
     float clipMax = 0.0f;       // largest clipper reduction, dB
     float limitMax = 0.0f;      // largest limiter reduction, dB
+    double picEntree = 0.0;     // largest oversampled peak into the clipper, after the gains, dB
+    double ecrasement = 0.0;    // dB removed at most, as Auto counts it (see `ecrasementDuBloc`)
     int depassements = 0;       // ceiling overshoot events
     int picsFantomes = 0;       // of those, between samples only
-    belvane::Sonometre::Lecture sonie {};   // the window's loudness meter at the end
 };
 
 // The input of a streaming render: its shape, and a reader that fills channels 0 … canaux − 1
@@ -64,9 +65,18 @@ using Ecriture = std::function<void (const juce::AudioBuffer<float>& bloc, int p
 // Runs the source (one or two channels) through the plug-in's processor with the given settings,
 // in host blocks of `tailleBloc` samples, and hands the output on with the latency removed:
 // output sample k lines up with input sample k, and both have the same length. Memory does not
-// grow with the length.
+// grow with the length. `abaissementDb` (0 or less) lowers the input before the processor, as a
+// fader would: the Input knob stops at 0 dB, a mix louder than its target needs less.
 Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,
-                const std::function<void (double)>& progression = {}, int tailleBloc = 1024);
+                const std::function<void (double)>& progression = {}, int tailleBloc = 1024,
+                double abaissementDb = 0.0);
+
+// What a block removed, as Auto counts it: the clipper's reduction of the block plus the deeper
+// of the limiter's reductions of it and of the next (the limiter acts ahead of its peaks), dB.
+inline double ecrasementDuBloc (float clip, float limit, float limitSuivant) noexcept
+{
+    return (double) clip + (double) std::max (limit, limitSuivant);
+}
 
 // The same into a buffer, for inputs that fit in memory.
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,

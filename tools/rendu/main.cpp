@@ -1,9 +1,11 @@
 #include "AffichageAlbum.h"
 #include "AffichageBilan.h"
+#include "AffichageCible.h"
 #include "EcritureWav.h"
 #include "Fichier.h"
 #include "RaisonSysteme.h"
 #include "Rendu.h"
+#include "RenduCible.h"
 
 #include "belvane/autoreglage/Mesure.h"
 #include "belvane/texte/Nombres.h"
@@ -27,28 +29,39 @@
 namespace
 {
     const char* const debutUsage =
-        "usage : ostral-rendu [réglages] [--24bits] [ENTREE [SORTIE]]\n"
+        "usage : ostral-rendu [réglages] [--24bits] [--cible LUFS[,DBTP]] [--json] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
-        "        ostral-rendu [réglages] [--auto [--cible LUFS[,DBTP]]] [--travaux N] [--json]\n"
+        "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
         "                     --album DOSSIER FICHIER…\n"
-        "        ostral-rendu --version\n";
+        "        ostral-rendu --version\n"
+        "exemples :\n"
+        "  ostral-rendu --cible -14,-1 mix.wav master.wav      un master à −14 LUFS pour le streaming\n"
+        "  ostral-rendu --album ep --cible -14,-1 1.wav 2.wav  un EP à −14 LUFS, écarts entre morceaux gardés\n"
+        "  ostral-rendu --mesure --cible -14,-1 master.wav     le vérifier\n";
     const char* const finUsage =
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
+        "  --cible : avec un rendu, la sonie intégrée du fichier écrit (BS.1770, tout le morceau ;\n"
+        "            avec --album, tout l'album) à 0,1 LU près, sous le plafond DBTP (−1 par défaut) :\n"
+        "            seul l'Input est cherché, sans jamais écraser plus de 8 dB ; un mix déjà plus fort\n"
+        "            est baissé avant Ostral ; statut 3 si la cible est hors d'atteinte (le fichier le\n"
+        "            plus proche est écrit) ; --entree et --plafond n'y vont pas\n"
         "  --mesure : bilan de sonie de chaque fichier (BS.1770, EBU R128) : sonie intégrée, plage\n"
         "             de sonie, momentanée et court terme max., crête vraie et crête échantillon ;\n"
-        "             avec plusieurs fichiers, celui de l'album qu'ils forment\n"
-        "  --cible : verdict de chaque fichier et de l'album, à ±1 LU de LUFS (--tolerance pour\n"
-        "            changer) et sous DBTP : −14 ou −14,−1 ; statut 3 si l'un n'est pas conforme\n"
+        "             avec plusieurs fichiers, celui de l'album qu'ils forment ; avec --cible, le\n"
+        "             verdict à ±1 LU (--tolerance pour changer, 0,1 LU pour un rendu) ; statut 3 si\n"
+        "             l'un n'est pas conforme\n"
         "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
-        "           du fichier (--depuis SECONDES : à partir de ce point) ;\n"
-        "           avec SORTIE, rend le fichier avec les réglages choisis ; --cible : vise une autre\n"
-        "           sonie intégrée que −10 LUFS (et un autre plafond que −1 dBTP)\n"
+        "           du fichier (--depuis SECONDES : à partir de ce point), visant −10 LUFS sur ces\n"
+        "           six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces\n"
+        "           réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible\n"
+        "           sur tout le morceau comme ci-dessus\n"
         "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav) avec les mêmes réglages,\n"
         "            N à la fois (--travaux, le nombre de cœurs par défaut) ; avec --auto, une\n"
         "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n"
+        "  --json : le rapport en JSON sur la sortie standard\n"
         "  -- : la fin des options ; ce qui suit est un fichier, même s'il commence par un tiret\n";
 
     struct ErreurUsage { juce::String message; };
@@ -286,9 +299,13 @@ namespace
         }
 
         DecisionHorsLigne d;
-        d.message = a.messageAAfficher();
         d.de = (double) debutEcoute / entree.frequence;
         d.a = std::min (d.de + 6.0, (double) fin / entree.frequence);
+
+        // Its figure is the loudness of what it heard, not of the song.
+        const double ecoute = std::round ((d.a - d.de) * 10.0) / 10.0;
+        d.message = a.messageAAfficher().replaceFirstOccurrenceOf (" LUFS", u8 (" LUFS sur les ") + nombre (ecoute, ecoute == std::floor (ecoute) ? 0 : 1)
+                                                              + u8 (" s écoutées"), false);
 
         if (a.etat() == belvane::autoreglage::Auto::applique)
             d.reglages = processeur->lireReglages();
@@ -300,19 +317,14 @@ namespace
         flux << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
     }
 
-    juce::String sonie (float v)
-    {
-        return std::isnan (v) ? u8 ("\xe2\x80\x94") : nombre (v, 1);
-    }
-
     // What the render did, for the user.
-    void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, double secondes,
-                          const ostral::Reglages& reglages, const juce::File& destination, int bits)
+    void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, const ostral::Reglages& reglages,
+                          const juce::File& destination, int bits)
     {
         const auto point = u8 (" \xc2\xb7 ");
         std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
                   << "  " << juce::String ((int) r.frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
-                  << point << nombre (secondes, 2) << " s\n"
+                  << point << nombre ((double) r.echantillons / r.frequence, 2) << " s\n"
                   << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
                   << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
                   << u8 ("  Crête vraie : entrée ") << nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
@@ -322,10 +334,7 @@ namespace
                   << u8 ("  Dépassements du plafond : ") << r.depassements << point
                   << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n"
-                  << u8 ("  Sonie à la fin, comme la fenêtre l'affiche : intégrée ") << sonie (r.sonie.integree) << " LUFS" << point
-                  << "court terme max. " << sonie (r.sonie.courtTermeMax) << " LUFS" << point
-                  << "plage " << sonie (r.sonie.plage) << " LU\n";
+                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
     }
 
     // What the command line asks for.
@@ -394,13 +403,20 @@ namespace
         return d;
     }
 
+    // A render aimed at the target's loudness over the whole file (or album), not a measure nor
+    // Auto's decision alone.
+    bool visee (const Demande& d)
+    {
+        return d.cible.has_value() && ! d.mesure && (! d.autoDemande || d.fichiers.size() > 1 || d.album.has_value());
+    }
+
     // Options that go only with others, checked before any work.
     void verifierDemande (const Demande& d)
     {
         if (d.fichiers.size() > 2 && ! d.mesure && ! d.album.has_value())
             throw ErreurUsage { "trop de fichiers" };
-        if (d.json && ! d.mesure && ! d.album.has_value())
-            throw ErreurUsage { "--json va avec --mesure ou --album" };
+        if (d.json && d.autoDemande && d.fichiers.size() < 2 && ! d.album.has_value())
+            throw ErreurUsage { u8 ("--json va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") };
         if (d.mesure && d.fichiers.isEmpty())
             throw ErreurUsage { "--mesure attend au moins un fichier" };
         if (d.mesure)
@@ -415,13 +431,21 @@ namespace
             throw ErreurUsage { "--auto attend un fichier" };
         if (d.depuis >= 0.0 && (! d.autoDemande || d.album.has_value()))
             throw ErreurUsage { "--depuis va avec --auto, pour un seul fichier" };
-        if (d.cible.has_value() && ! d.mesure && ! d.autoDemande)
-            throw ErreurUsage { "--cible va avec --mesure ou --auto" };
-        if (d.tolerance.has_value() && ! (d.cible.has_value() && d.mesure))
-            throw ErreurUsage { "--tolerance va avec --mesure --cible" };
+        if (d.tolerance.has_value() && ! d.cible.has_value())
+            throw ErreurUsage { "--tolerance va avec --cible" };
+        if (d.tolerance.has_value() && d.autoDemande && ! visee (d))
+            throw ErreurUsage { u8 ("--tolerance va avec --mesure --cible ou un rendu avec --cible") };
+
+        // A render to a target searches the Input itself, and takes its ceiling from the target.
+        if (visee (d))
+            for (const auto* p : { &ostral::parametres::entree, &ostral::parametres::plafond })
+                if (d.options.contains (juce::String ("--") + p->id))
+                    throw ErreurUsage { juce::String ("--") + p->id + u8 (" ne va pas avec --cible, qui cherche lui-même l'")
+                                        + ostral::parametres::entree.nom + u8 (" et prend son plafond de la cible (−14,−1)") };
+
         if (const auto& p = ostral::parametres::plafond;
-            d.autoDemande && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < p.minimum)
-            throw ErreurUsage { u8 ("avec --auto, le plafond de --cible va de ") + nombre (p.minimum, 0) + u8 (" à ")
+            (d.autoDemande || visee (d)) && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < p.minimum)
+            throw ErreurUsage { u8 ("pour un rendu, le plafond de --cible va de ") + nombre (p.minimum, 0) + u8 (" à ")
                                 + nombre (p.maximum, 0) + " " + p.unite + ", comme " + p.nom };
     }
 
@@ -445,7 +469,7 @@ namespace
         juce::AudioBuffer<float> demo;
         std::unique_ptr<rendu::Fichier> fichier;
         rendu::Source source;
-        juce::File destination;
+        juce::File chemin, destination;   // chemin: the input's file (the demo's, written beside)
         juce::String nom;
     };
 
@@ -461,6 +485,7 @@ namespace
             ecriture::EcritureWav ecriture (demo, frequenceDemo, e.demo.getNumChannels(), 32);
             ecriture.ecrire (e.demo, 0, e.demo.getNumSamples());
             ecriture.terminer();
+            e.chemin = demo;
             e.nom = u8 ("son de démonstration, écrit dans ") + demo.getFullPathName();
             return;
         }
@@ -474,26 +499,88 @@ namespace
 
         e.fichier = ouvrir (source);
         e.source = e.fichier->source;
+        e.chemin = source;
         e.nom = source.getFullPathName();
     }
 
     // The render itself, then what the reading found and the report.
-    int rendreVers (const Entree& e, const ostral::Reglages& reglages, int bits, bool avertirApres)
+    // The target a render is judged on: the loudness asked, its ceiling, and the tolerance of the
+    // search (0,1 LU) unless the user gives another.
+    rendu::Cible cibleDuRendu (const Demande& d)
+    {
+        auto c = *d.cible;
+        c.tolerance = d.tolerance.value_or (rendu::RechercheCible {}.tolerance);
+        return c;
+    }
+
+    // The settings a render to a target starts from: those given (or Auto's), at its ceiling.
+    ostral::Reglages reglagesVises (const Demande& d)
+    {
+        auto r = d.reglages;
+        r.plafond = (float) d.cible->dbtp.value_or (ostral::parametres::plafond.defaut);
+        return r;
+    }
+
+    // The render itself, then what the reading found and the report; 3 when a target is missed.
+    int rendreVers (const Entree& e, const Demande& d, bool avertirApres)
     {
         const double frequence = e.source.frequence;
-        Barre barre { isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
-        ecriture::EcritureWav ecriture (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), bits);
-        const auto r = rendu::rendre (e.source, reglages,
-                                      [&ecriture] (const juce::AudioBuffer<float>& bloc, int premier, int n)
-                                      { ecriture.ecrire (bloc, premier, n); },
-                                      std::ref (barre));
-        ecriture.terminer();
+        Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
+        auto reglages = d.reglages;
+        rendu::Piste p;   // the render as one track, as the album's JSON gives each
+        p.entree = e.chemin;
+        p.sortie = e.destination;
+        std::optional<rendu::Visee> visee;
+
+        if (::visee (d))
+        {
+            auto v = rendu::rendreVise (e.source, reglagesVises (d), d.cible->lufs, e.destination, d.bits, std::ref (barre));
+            reglages = v.visee.reglages;
+            p.rapport = v.rapport;
+            p.sonieSortie = v.sonie;
+            visee = v.visee;
+        }
+        else
+        {
+            rendu::SortieMesuree sortie (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), d.bits);
+            p.rapport = rendu::rendre (e.source, reglages, std::ref (sortie), std::ref (barre));
+            sortie.terminer();
+            p.sonieSortie = sortie.sonie();
+        }
 
         if (e.fichier != nullptr && avertirApres)
             avertir (*e.fichier);
 
-        afficherRapport (e.nom, r, (double) r.echantillons / frequence, reglages, e.destination, bits);
-        return 0;
+        const auto& r = *p.rapport;
+        std::optional<rendu::Verdict> verdict;
+        if (visee.has_value())
+            verdict = rendu::juger (cibleDuRendu (d), p.sonieSortie.integree, r.creteSortie);
+
+        if (d.json)
+        {
+            auto o = rendu::pisteEnJson (p);
+            o.getDynamicObject()->setProperty ("reglages", rendu::reglagesEnJson (reglages));
+
+            if (visee.has_value())
+            {
+                auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
+                cible.getDynamicObject()->setProperty ("recherche", rendu::viseeEnJson (*visee));
+                o.getDynamicObject()->setProperty ("cible", cible);
+            }
+
+            std::cout << juce::JSON::toString (o, true) << "\n";
+        }
+        else
+        {
+            afficherRapport (e.nom, r, reglages, e.destination, d.bits);
+            if (visee.has_value())
+                std::cout << "  " << rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false) << "\n";
+            std::cout << rendu::sonieEcriteEnTexte (p.sonieSortie, r.creteSortie);
+            if (verdict.has_value())
+                std::cout << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
+        }
+
+        return verdict.has_value() && ! verdict->conforme() ? 3 : 0;
     }
 
     // The tracks of an album render, checked before anything starts: the folder is there and
@@ -546,10 +633,10 @@ namespace
         return pistes;
     }
 
-    // What an album render that Auto could not set says with --json: every track unrendered,
-    // and why.
+    // What an album render that Auto (or the target) could not set says with --json: every track
+    // unrendered, and why, under `cle`.
     int albumSansDecision (std::vector<rendu::Piste>& pistes, const Demande& d, juce::DynamicObject::Ptr rapportAuto,
-                           const juce::String& pourquoi)
+                           const juce::String& pourquoi, const char* cle = "auto")
     {
         std::cerr << "ostral-rendu : " << pourquoi << "\n";
 
@@ -561,7 +648,7 @@ namespace
 
             auto racine = rendu::albumEnJson (pistes, d.reglages);
             rapportAuto->setProperty ("erreur", pourquoi);
-            racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
+            racine.getDynamicObject()->setProperty (cle, rapportAuto.get());
             std::cout << juce::JSON::toString (racine, true) << "\n";
         }
 
@@ -572,7 +659,7 @@ namespace
     // settings, or nothing when it could not decide (then the answer is given).
     std::optional<int> deciderPourLAlbum (std::vector<rendu::Piste>& pistes, Demande& d, juce::DynamicObject::Ptr rapportAuto)
     {
-        const int i = rendu::pisteLaPlusForte (pistes, d.travaux);
+        const int i = rendu::pisteLaPlusForte (pistes);
 
         if (i < 0)
             return albumSansDecision (pistes, d, rapportAuto, u8 ("Auto : aucun morceau n'a un volume mesurable : rien n'est rendu"));
@@ -615,6 +702,9 @@ namespace
         auto pistes = pistesDeLAlbum (d, ici, dossier);
         juce::DynamicObject::Ptr rapportAuto = new juce::DynamicObject();
 
+        if (d.autoDemande || visee (d))
+            rendu::mesurerEntrees (pistes, d.travaux, visee (d));
+
         if (d.autoDemande)
             if (const auto fin = deciderPourLAlbum (pistes, d, rapportAuto))
                 return *fin;
@@ -624,30 +714,67 @@ namespace
             if (p.lisible)
                 secondes += (double) p.echantillons / p.frequence;
 
-        Barre barre { isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
-        rendu::rendreAlbum (pistes, d.reglages, d.bits, d.travaux, std::ref (barre));
+        Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
+        auto reglages = d.reglages;
+        std::optional<rendu::Visee> v;
+
+        if (visee (d))
+        {
+            try
+            {
+                v = rendu::rendreAlbumVise (pistes, reglagesVises (d), d.cible->lufs, d.bits, d.travaux, std::ref (barre));
+            }
+            catch (const ErreurFichier& e)
+            {
+                return albumSansDecision (pistes, d, new juce::DynamicObject(), e.message, "cible");
+            }
+
+            reglages = v->reglages;
+        }
+        else
+        {
+            rendu::rendreAlbum (pistes, rendu::Passe { d.reglages }, d.bits, d.travaux, std::ref (barre));
+        }
 
         bool manque = false;
+        double crete = -HUGE_VAL;
 
         for (const auto& p : pistes)
         {
             std::cerr << p.avertissements;
             manque = manque || ! p.rapport.has_value();
+            if (p.rapport.has_value())
+                crete = std::max (crete, p.rapport->creteSortie);
         }
+
+        std::optional<rendu::Verdict> verdict;
+        if (v.has_value())
+            verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
 
         if (d.json)
         {
-            auto racine = rendu::albumEnJson (pistes, d.reglages);
+            auto racine = rendu::albumEnJson (pistes, reglages);
             if (d.autoDemande)
                 racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
+
+            if (v.has_value())
+            {
+                auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
+                cible.getDynamicObject()->setProperty ("recherche", rendu::viseeEnJson (*v));
+                racine.getDynamicObject()->setProperty ("cible", cible);
+            }
+
             std::cout << juce::JSON::toString (racine, true) << "\n";
         }
         else
         {
-            std::cout << rendu::albumEnTexte (pistes, d.reglages, dossier);
+            std::cout << rendu::albumEnTexte (pistes, reglages, dossier);
+            if (v.has_value())
+                std::cout << "  " << rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true) << "\n"
+                          << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
         }
 
-        return manque ? 1 : 0;
+        return manque ? 1 : verdict.has_value() && ! verdict->conforme() ? 3 : 0;
     }
 
     int executer (const juce::StringArray& args)
@@ -689,7 +816,8 @@ namespace
             const auto decision = d.depuis >= 0.0
                 ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), objectif (d))
                 : auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
-            afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : juce::String (", la partie la plus forte"));
+            afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : juce::String (", la partie la plus forte"),
+                              d.json ? std::cerr : std::cout);
 
             if (e.fichier != nullptr)
                 avertir (*e.fichier);
@@ -703,7 +831,7 @@ namespace
             d.reglages = *decision.reglages;
         }
 
-        return rendreVers (e, d.reglages, d.bits, ! d.autoDemande);
+        return rendreVers (e, d, ! d.autoDemande);
     }
 }
 

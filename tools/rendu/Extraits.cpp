@@ -1,0 +1,40 @@
+#include "Extraits.h"
+
+#include <algorithm>
+
+namespace rendu
+{
+
+void Extraits::preparer (double frequence, int canaux, int64_t l, double secondesMax)
+{
+    longueur = l;
+    taille = (int) (secondesParExtrait * frequence);
+    const double secondes = std::min (part * (double) longueur / frequence, secondesMax);
+    nombre = (double) longueur / frequence < 30.0 ? 0 : std::max (1, (int) (secondes / secondesParExtrait));
+    tampon.setSize (std::clamp (canaux, 1, 2), nombre * taille);
+    tampon.clear();
+}
+
+int64_t Extraits::debutExtrait (int k) const noexcept
+{
+    // Centred in each of `nombre` equal spans of the input.
+    return (int64_t) (((double) k + 0.5) * (double) longueur / nombre) - taille / 2;
+}
+
+void Extraits::ajouter (const juce::AudioBuffer<float>& piece, int64_t debut, int n)
+{
+    for (int k = 0; k < nombre; ++k)
+    {
+        const int64_t d = std::max (debut, debutExtrait (k));
+        const int64_t f = std::min (debut + n, debutExtrait (k) + taille);
+
+        if (d >= f)
+            continue;
+
+        for (int c = 0; c < tampon.getNumChannels(); ++c)
+            tampon.copyFrom (c, k * taille + (int) (d - debutExtrait (k)), piece, std::min (c, piece.getNumChannels() - 1),
+                             (int) (d - debut), (int) (f - d));
+    }
+}
+
+} // namespace rendu

@@ -1,0 +1,337 @@
+#include "RenduCible.h"
+
+#include "Extraits.h"
+
+#include "belvane/Analyseur.h"
+#include "belvane/texte/Nombres.h"
+#include "ostral/Parametres.h"
+
+#include <cmath>
+#include <optional>
+
+namespace rendu
+{
+
+namespace
+{
+    constexpr double moinsInfini = -std::numeric_limits<double>::infinity();
+
+    RechercheCible recherche (double cible)
+    {
+        RechercheCible r;
+        r.cible = cible;
+        r.gainMax = ostral::parametres::entree.maximum;
+        return r;
+    }
+
+    // What a trial removed, as Auto counts it: its pre-clip peak over the ceiling, or what the
+    // clipper and the limiter took, whichever is larger.
+    double ecrasement (const Rapport& r, const ostral::Reglages& reglages)
+    {
+        return std::max (r.picEntree - (double) reglages.plafond, r.ecrasement);
+    }
+
+    double sonie (const belvane::autoreglage::Mesure& m)
+    {
+        return m.valide && std::isfinite (m.integree) ? m.integree : moinsInfini;
+    }
+
+    // The first guess: the gain that would bring the input itself to the target.
+    double premierGain (const belvane::autoreglage::Mesure& entree, double cible)
+    {
+        return std::round ((cible - entree.integree) * 100.0) / 100.0;
+    }
+
+    // Where the whole renders start: the gain the excerpts read at the target, and their slope
+    // there, LU per dB.
+    struct Depart
+    {
+        double gain;
+        double pente = 1.0;
+    };
+
+    // The search on the excerpts alone, their loudness moved by what sets the whole input apart
+    // from them (`ecart`, LU). Without excerpts, the gain that would bring the input itself to the
+    // target, at a slope of 1.
+    Depart chercherSurExtraits (const juce::AudioBuffer<float>& audio, double frequence, const ostral::Reglages& reglages,
+                                const belvane::autoreglage::Mesure& entree, double cible)
+    {
+        Depart d { premierGain (entree, cible) };
+        if (audio.getNumSamples() == 0)
+            return d;
+
+        const auto ecart = entree.integree - sonie (belvane::autoreglage::mesurer (audio, frequence));
+        if (! std::isfinite (ecart))
+            return d;
+
+        auto r = recherche (cible);
+        r.tolerance = 0.02;
+        std::vector<Essai> essais;
+        r.essayer = [&] (double gain)
+        {
+            belvane::Analyseur analyseur;
+            analyseur.preparer (frequence, audio.getNumChannels());
+            const auto rapport = rendre (depuisTampon (audio, frequence), reglagesPourGain (reglages, gain),
+                                         [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+                                         {
+                                             analyseur.ajouter (bloc.getReadPointer (0) + premier,
+                                                                bloc.getNumChannels() > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
+                                         },
+                                         {}, 1024, abaissementPourGain (gain));
+            essais.push_back ({ gain, sonie (belvane::autoreglage::mesurer (analyseur)) + ecart, ecrasement (rapport, reglages) });
+            return essais.back();
+        };
+        d.gain = r.chercher (d.gain).retenu.gain;
+
+        // The slope between the two trials nearest the gain found.
+        std::sort (essais.begin(), essais.end(), [&d] (const Essai& a, const Essai& b)
+                   { return std::abs (a.gain - d.gain) < std::abs (b.gain - d.gain); });
+        if (essais.size() >= 2 && std::isfinite (essais[0].sonie) && std::isfinite (essais[1].sonie)
+            && std::abs (essais[0].gain - essais[1].gain) > 0.01)
+            d.pente = std::clamp ((essais[0].sonie - essais[1].sonie) / (essais[0].gain - essais[1].gain), 0.1, 1.0);
+        return d;
+    }
+
+    // The report's meter, which the verdict and `--mesure` read, interpolates between samples
+    // otherwise than the engine's estimate, and may find a few hundredths of a dB more on bright
+    // material: when the output read over the ceiling, the settings whose ceiling is lower by
+    // enough whole steps of the parameter (its values go by tenths of a dB).
+    std::optional<ostral::Reglages> sousLaLimite (ostral::Reglages reglages, double crete)
+    {
+        const auto& p = ostral::parametres::plafond;
+        const double exces = crete - (double) reglages.plafond;
+
+        if (! (exces > 0.0) || reglages.plafond <= p.minimum)
+            return std::nullopt;
+
+        reglages.plafond = std::max (p.minimum, reglages.plafond - p.pas * std::ceil ((float) exces / p.pas));
+        return reglages;
+    }
+
+    [[noreturn]] void rienAMesurer()
+    {
+        throw ErreurFichier { belvane::texte::u8 ("pas assez de son pour mesurer le volume : aucune cible n'est possible") };
+    }
+}
+
+ostral::Reglages reglagesPourGain (ostral::Reglages reglages, double gain)
+{
+    reglages.entree = (float) std::max (gain, 0.0);
+    return reglages;
+}
+
+RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, double cible,
+                      const juce::File& destination, int bits, const std::function<void (double)>& progression)
+{
+    const int canaux = std::clamp (entree.canaux, 1, 2);
+    const bool garder = ! ecriture::EcritureWav::versPeripherique (destination);
+
+    // The closest trial so far, its output held hidden.
+    struct Candidat
+    {
+        RenduVise rendu;
+        std::unique_ptr<ecriture::EcritureWav> fichier;
+    };
+    std::optional<Candidat> garde;
+
+    const auto passer = [&] (const ostral::Reglages& reglagesPasse, double gain, bool ecrire,
+                             std::unique_ptr<ecriture::EcritureWav>* fichier)
+    {
+        auto sortie = ecrire ? std::make_unique<SortieMesuree> (destination, entree.frequence, canaux, bits)
+                             : std::make_unique<SortieMesuree> (entree.frequence, canaux);
+        RenduVise r;
+        r.rapport = rendre (entree, reglagesPourGain (reglagesPasse, gain), std::ref (*sortie), progression, 1024,
+                            abaissementPourGain (gain));
+        r.sonie = sortie->sonie();
+
+        if (fichier != nullptr)
+            *fichier = sortie->achever();
+        else
+            sortie->terminer();
+        return r;
+    };
+
+    // The input weighed, and its excerpts taken, in one reading.
+    RenduVise resultat;
+    Extraits extraits;
+    extraits.preparer (entree.frequence, canaux, entree.echantillons);
+    {
+        belvane::Analyseur analyseur;
+        analyseur.preparer (entree.frequence, canaux);
+        int64_t lus = 0;
+        parcourir (entree, [&] (const juce::AudioBuffer<float>& piece, int n)
+        {
+            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, n);
+            extraits.ajouter (piece, lus, n);
+            lus += n;
+        });
+        resultat.visee.sonieEntree = belvane::autoreglage::mesurer (analyseur);
+    }
+
+    if (! std::isfinite (sonie (resultat.visee.sonieEntree)))
+        rienAMesurer();
+
+    const auto depart = chercherSurExtraits (extraits.audio(), entree.frequence, reglages, resultat.visee.sonieEntree, cible);
+
+    auto r = recherche (cible);
+    r.essayer = [&] (double gain)
+    {
+        Candidat c;
+        c.rendu = passer (reglages, gain, garder, &c.fichier);
+        const Essai e { gain, sonie (c.rendu.sonie.integree), ecrasement (c.rendu.rapport, reglages) };
+
+        if (r.prefere (e, garde ? &garde->rendu.visee.issue.retenu : nullptr))
+        {
+            c.rendu.visee.issue.retenu = e;
+            garde = std::move (c);
+        }
+
+        return e;
+    };
+    r.penteInitiale = depart.pente;
+    resultat.visee.issue = r.chercher (depart.gain);
+
+    const double gain = resultat.visee.issue.retenu.gain;
+    resultat.visee.reglages = reglagesPourGain (reglages, gain);
+
+    if (garde && garde->fichier != nullptr && garde->rendu.visee.issue.retenu.gain == gain)
+    {
+        garde->fichier->placer();
+        resultat.rapport = garde->rendu.rapport;
+        resultat.sonie = garde->rendu.sonie;
+    }
+    else
+    {
+        // Nothing kept within the rule, or a device that takes one stream only: once more, written.
+        garde.reset();
+        const auto dernier = passer (reglages, gain, true, nullptr);
+        resultat.rapport = dernier.rapport;
+        resultat.sonie = dernier.sonie;
+    }
+
+    if (const auto plusBas = sousLaLimite (reglages, resultat.rapport.creteSortie))
+    {
+        const auto dernier = passer (*plusBas, gain, true, nullptr);
+        resultat.rapport = dernier.rapport;
+        resultat.sonie = dernier.sonie;
+        resultat.visee.reglages = reglagesPourGain (*plusBas, gain);
+        ++resultat.visee.issue.essais;
+    }
+
+    return resultat;
+}
+
+Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, int bits,
+                       int travaux, const std::function<void (double)>& progression)
+{
+    Visee visee;
+    visee.sonieEntree = sonieDesEntrees (pistes);
+    if (! std::isfinite (sonie (visee.sonieEntree)))
+        rienAMesurer();
+
+    // The tracks as the closest trial left them, their outputs held hidden.
+    std::optional<std::vector<Piste>> garde;
+    Essai essaiGarde;
+
+    const auto passe = [&] (const ostral::Reglages& reglagesPasse, double gain, bool enAttente)
+    {
+        rendreAlbum (pistes, Passe { reglagesPourGain (reglagesPasse, gain), abaissementPourGain (gain), enAttente },
+                     bits, travaux, progression);
+    };
+
+    // The tracks' excerpts end to end, when the tracks share a rate and a shape.
+    juce::AudioBuffer<float> extraits;
+    double frequence = 0.0;
+    bool semblables = true;
+
+    for (const auto& p : pistes)
+        if (p.extraits.audio().getNumSamples() > 0)
+        {
+            const auto& a = p.extraits.audio();
+            semblables = semblables && (frequence == 0.0 || (p.frequence == frequence && a.getNumChannels() == extraits.getNumChannels()));
+            frequence = p.frequence;
+            if (! semblables)
+                break;
+
+            const int debut = extraits.getNumSamples();
+            extraits.setSize (a.getNumChannels(), debut + a.getNumSamples(), true);
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                extraits.copyFrom (c, debut, a, c, 0, a.getNumSamples());
+        }
+
+    if (! semblables)
+        extraits.setSize (0, 0);
+
+    const auto depart = chercherSurExtraits (extraits, frequence, reglages, visee.sonieEntree, cible);
+    extraits.setSize (0, 0);
+    for (auto& p : pistes)
+        p.extraits = {};
+
+    auto r = recherche (cible);
+    r.penteInitiale = depart.pente;
+    r.essayer = [&] (double gain)
+    {
+        passe (reglages, gain, true);
+        Essai e { gain, sonie (sonieDeLAlbum (pistes)), 0.0 };
+
+        for (const auto& p : pistes)
+            if (p.rapport.has_value())
+                e.ecrasement = std::max (e.ecrasement, ecrasement (*p.rapport, reglages));
+
+        if (r.prefere (e, garde ? &essaiGarde : nullptr))
+        {
+            garde = pistes;
+            essaiGarde = e;
+        }
+
+        for (auto& p : pistes)
+            p.enAttente.reset();
+        return e;
+    };
+    visee.issue = r.chercher (depart.gain);
+
+    if (garde && essaiGarde.gain == visee.issue.retenu.gain)
+    {
+        pistes = std::move (*garde);
+
+        for (auto& p : pistes)
+        {
+            if (p.enAttente == nullptr)
+                continue;
+
+            try
+            {
+                p.enAttente->placer();
+            }
+            catch (const ecriture::ErreurEcriture& e)
+            {
+                p.rapport.reset();
+                p.erreur = e.message;
+            }
+
+            p.enAttente.reset();
+        }
+    }
+    else
+    {
+        garde.reset();
+        passe (reglages, visee.issue.retenu.gain, false);
+    }
+
+    visee.reglages = reglagesPourGain (reglages, visee.issue.retenu.gain);
+    double crete = -HUGE_VAL;
+    for (const auto& p : pistes)
+        if (p.rapport.has_value())
+            crete = std::max (crete, p.rapport->creteSortie);
+
+    if (const auto plusBas = sousLaLimite (reglages, crete))
+    {
+        passe (*plusBas, visee.issue.retenu.gain, false);
+        visee.reglages = reglagesPourGain (*plusBas, visee.issue.retenu.gain);
+        ++visee.issue.essais;
+    }
+
+    return visee;
+}
+
+} // namespace rendu

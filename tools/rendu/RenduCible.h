@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Album.h"
+#include "Bilan.h"
+#include "RechercheCible.h"
+#include "SortieMesuree.h"
+
+#include <functional>
+
+namespace rendu
+{
+
+// Renders aimed at a delivery target: the output's integrated loudness (BS.1770, gated, of the
+// whole file or the whole album) at the target, with the target's ceiling. Only the gain is
+// searched, on whole renders: the Input above 0 dB, a plain lowering before the processor below
+// (a mix already louder than the target); the other settings stay as given. No gain that makes
+// the processor remove more than Auto's 8 dB. Every trial's output is written beside the
+// destination, hidden, and the closest is put in place: the trial that lands is the output.
+
+// What the search found and what it started from.
+struct Visee
+{
+    RechercheCible::Issue issue;
+    belvane::autoreglage::Mesure sonieEntree;   // the input's (the album's inputs'), the first guess's base
+    ostral::Reglages reglages;                  // what the output was rendered with
+};
+
+// The settings for a gain: the Input when it is above 0, else 0 (the lowering is the render's).
+ostral::Reglages reglagesPourGain (ostral::Reglages reglages, double gain);
+inline double abaissementPourGain (double gain) noexcept { return std::min (gain, 0.0); }
+
+// What one file's aimed render wrote.
+struct RenduVise
+{
+    Visee visee;
+    Rapport rapport;
+    SonieEcrite sonie;
+};
+
+// Throws ecriture::ErreurEcriture, or ErreurFichier when the input has nothing to measure.
+RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, double cible,
+                      const juce::File& destination, int bits, const std::function<void (double)>& progression = {});
+
+// One gain for the whole record: the tracks keep their relative levels, and are left as
+// `rendreAlbum` leaves them. Throws ErreurFichier when no input has anything to measure.
+Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, int bits,
+                       int travaux, const std::function<void (double)>& progression = {});
+
+} // namespace rendu
