@@ -12,7 +12,7 @@ namespace rendu
 // (the mix, or the ceiling under the asked `plafond`, dBTP).
 juce::String viseeEnTexte (const Visee& visee, double cible, double plafond, bool album);
 
-// The same as JSON: {"gain_db", "entree_db", "abaissement_db", "rendus", "atteinte", …}.
+// The search as JSON: {"gain_db", "entree_db", "abaissement_db", "rendus", "atteinte", …}.
 juce::var viseeEnJson (const Visee& visee);
 
 // What the written file measures, as the render report ends: «  Fichier écrit : intégrée … ».

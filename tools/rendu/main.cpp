@@ -564,7 +564,9 @@ namespace
             if (visee.has_value())
             {
                 auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
-                cible.getDynamicObject()->setProperty ("recherche", rendu::viseeEnJson (*visee));
+                auto recherche = rendu::viseeEnJson (*visee);
+                recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false));
+                cible.getDynamicObject()->setProperty ("recherche", recherche);
                 o.getDynamicObject()->setProperty ("cible", cible);
             }
 
@@ -760,7 +762,9 @@ namespace
             if (v.has_value())
             {
                 auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
-                cible.getDynamicObject()->setProperty ("recherche", rendu::viseeEnJson (*v));
+                auto recherche = rendu::viseeEnJson (*v);
+                recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true));
+                cible.getDynamicObject()->setProperty ("recherche", recherche);
                 racine.getDynamicObject()->setProperty ("cible", cible);
             }
 
