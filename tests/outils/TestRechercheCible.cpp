@@ -1,6 +1,7 @@
 #include "RechercheCible.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <functional>
@@ -56,25 +57,32 @@ TEST (RechercheCible, TrouveLeGainOuDitPourquoiPas)
         { "trop bas", -60.0, 30.0, 1.0, 40.0, -14.0, 46.0, 1.0, 3, Modele::auMaximum },
     };
 
+    // Any gain, and gains above 0 in the Input's tenths of a dB (one more trial allowed).
+    for (const double pas : { 0.0, 0.1 })
     for (const auto& m : cas)
     {
-        SCOPED_TRACE (m.nom);
+        SCOPED_TRACE (juce::String (m.nom) + ", pas " + juce::String (pas));
         rendu::RechercheCible r;
         r.cible = m.cible;
         r.penteInitiale = m.penteConnue;
+        r.pas = pas;
         std::set<double> essayes;
 
         r.essayer = [&] (double g)
         {
             EXPECT_GE (g, r.gainMin);
-            EXPECT_LE (g, r.gainMax);
-            EXPECT_TRUE (essayes.insert (g).second) << "gain " << g << " tried twice";
+            EXPECT_LE (g, r.gainMax + 1.0e-9);
+            EXPECT_TRUE (essayes.insert (std::round (g * 1000.0)).second) << "gain " << g << " tried twice";
+            if (pas > 0.0 && g > 0.0)
+            {
+                EXPECT_NEAR (g / pas, std::round (g / pas), 1.0e-6) << g;
+            }
             return rendu::Essai { g, sonie (m, g), ecrasement (m, g) };
         };
 
         const auto issue = r.chercher (m.premier);
         const auto& e = issue.retenu;
-        EXPECT_LE (issue.essais, m.essaisMax);
+        EXPECT_LE (issue.essais, m.essaisMax + (pas > 0.0 ? 1 : 0));
         EXPECT_EQ (issue.essais, (int) essayes.size());
         EXPECT_TRUE (r.permis (e)) << "removes " << e.ecrasement;
         EXPECT_EQ (issue.atteinte, m.issue == Modele::atteinte);
@@ -93,7 +101,7 @@ TEST (RechercheCible, TrouveLeGainOuDitPourquoiPas)
         }
         if (m.issue == Modele::auMaximum)
         {
-            EXPECT_EQ (e.gain, r.gainMax);
+            EXPECT_NEAR (e.gain, r.gainMax, 1.0e-9);
         }
     }
 }

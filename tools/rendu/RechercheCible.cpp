@@ -50,7 +50,7 @@ RechercheCible::Issue RechercheCible::chercher (double premier) const
     std::optional<Essai> meilleur;      // within the rule, closest to the target
     std::optional<Essai> moinsEcrase;   // for a search where no trial was within it
     Encadrement e { {}, {}, {}, gainMax };
-    double g = std::clamp (premier, gainMin, gainMax);
+    double g = arrondi (std::clamp (premier, gainMin, gainMax));
 
     for (issue.essais = 1; issue.essais <= essaisMax; ++issue.essais)
     {
@@ -147,12 +147,37 @@ std::optional<double> RechercheCible::prochainGain (const Encadrement& e, const 
     // Inside the bracket, a little off its ends: the same end again would teach nothing. With
     // one end only, up to the other bound itself: the highest gain may be the answer.
     const double bord = std::min (0.01, (haut - bas) / 4.0);
+    double g;
 
     if (e.bas && e.haut)
-        return *s > bas + bord && *s < haut - bord ? *s : (bas + haut) / 2.0;
-    if (e.bas)
-        return std::clamp (*s, bas + bord, haut);
-    return std::clamp (*s, bas, haut - bord);
+        g = *s > bas + bord && *s < haut - bord ? *s : (bas + haut) / 2.0;
+    else if (e.bas)
+        g = std::clamp (*s, bas + bord, haut);
+    else
+        g = std::clamp (*s, bas, haut - bord);
+
+    // A gain the Input can take; the nearest one not tried yet, inside the bracket.
+    g = arrondi (g);
+    if (g > 0.0 && pas > 0.0)
+    {
+        const auto dedans = [&] (double x) { return (! e.bas || x > bas + pasMin) && (! e.haut || x < haut - pasMin) && x <= gainMax + pasMin; };
+
+        if (! dedans (g))
+        {
+            const double haute = arrondi (g + pas), basse = arrondi (g - pas);
+            g = dedans (haute) && (! dedans (basse) || std::abs (haute - *s) < std::abs (basse - *s)) ? haute : basse;
+
+            if (! dedans (g))
+                return std::nullopt;
+        }
+    }
+
+    return g;
+}
+
+double RechercheCible::arrondi (double gain) const noexcept
+{
+    return gain > 0.0 && pas > 0.0 ? std::round (gain / pas) * pas : gain;
 }
 
 } // namespace rendu

@@ -31,6 +31,7 @@ struct RechercheCible
     double ecrasementMax = 8.0;  // dB
     int essaisMax = 12;
     double penteInitiale = 1.0;  // LU per dB: the first step's, before two trials give one
+    double pas = 0.0;            // dB: the step of the gains above 0 (the Input's); 0, any gain
     std::function<Essai (double gain)> essayer;
 
     struct Issue
@@ -52,6 +53,8 @@ struct RechercheCible
 
 private:
     struct Encadrement;
+
+    double arrondi (double gain) const noexcept;
 
     // The gain to try next, or nothing when the search is over.
     std::optional<double> prochainGain (const Encadrement& e, const Essai& dernier) const;

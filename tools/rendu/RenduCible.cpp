@@ -21,6 +21,7 @@ namespace
         RechercheCible r;
         r.cible = cible;
         r.gainMax = ostral::parametres::entree.maximum;
+        r.pas = ostral::parametres::entree.pas;
         return r;
     }
 
