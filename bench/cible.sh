@@ -43,15 +43,15 @@ mesurer() {
     for _ in $(seq "$fois"); do
         /usr/bin/time -f "%e %M" -a -o "$travail/temps" "$@" > "$travail/sortie" 2> /dev/null || true
     done
-    awk 'NR == 1 || $1 < t { t = $1 } $2 > m { m = $2 } END { printf "%8.2f s %8.0f MB\n", t, m / 1024 }' "$travail/temps"
+    awk '/^[0-9]/ { if (n++ == 0 || $1 < t) t = $1; if ($2 > m) m = $2 } END { printf "%8.2f s %8.0f MB\n", t, m / 1024 }' "$travail/temps"
     rm "$travail/temps"
 }
 
 printf "%-52s %s\n" "what ($(nproc) cores)" "wall time (best of 3), peak memory"
-for cible in -14,-1 -11,-1; do
+for cible in -14,-1 -12,-1; do
     cible_rendu=$(mesurer 3 "$rendu" --cible "$cible" --json "$travail/chanson.flac" "$travail/cible.wav")
     cp "$travail/sortie" "$travail/cible.json"
-    entree=$(cle entree_db "$travail/cible.json")
+    entree=$(printf "%.1f" "$(cle entree_db "$travail/cible.json")")
     abaissement=$(cle abaissement_db "$travail/cible.json")
     printf "%-52s %s\n" "--cible $cible, 4 min song ($(cle rendus "$travail/cible.json") whole renders)" "$cible_rendu"
     if [ "$(awk -v a="$abaissement" 'BEGIN { print (a < 0) }')" = 1 ]; then
@@ -61,10 +61,10 @@ for cible in -14,-1 -11,-1; do
     fi
 done
 
-album_cible=$(mesurer 3 "$rendu" --album "$travail/album" --cible -11,-1 --json "$travail"/piste-*.flac)
+album_cible=$(mesurer 3 "$rendu" --album "$travail/album" --cible -14,-1 --json "$travail"/piste-*.flac)
 cp "$travail/sortie" "$travail/album.json"
-entree=$(grep -o '"recherche": {"gain_db": [-0-9.e]*' "$travail/album.json" | awk '{ print $NF }')
-printf "%-52s %s\n" "--album --cible -11,-1, 4 × 3 min ($(cle rendus "$travail/album.json") whole renders)" "$album_cible"
+entree=$(printf "%.1f" "$(grep -o '"recherche": {"gain_db": [-0-9.e]*' "$travail/album.json" | awk '{ print $NF }')")
+printf "%-52s %s\n" "--album --cible -14,-1, 4 × 3 min ($(cle rendus "$travail/album.json") whole renders)" "$album_cible"
 printf "%-52s %s\n" "  plain --album at Input $entree dB" \
     "$(mesurer 3 "$rendu" --album "$travail/album" --entree "$entree" "$travail"/piste-*.flac)"
 

@@ -4,10 +4,10 @@
 
 #include "belvane/Analyseur.h"
 
-#include <cmath>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace rendu
@@ -109,6 +109,10 @@ void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int 
             aRendre.push_back (&p);
             total += (double) p.echantillons;
         }
+
+    // Longest first: the last track to start is then a short one, and the cores end together.
+    std::stable_sort (aRendre.begin(), aRendre.end(), [] (const Piste* a, const Piste* b)
+                      { return (double) a->echantillons / a->frequence > (double) b->echantillons / b->frequence; });
 
     std::vector<std::atomic<double>> faits (aRendre.size());
     for (auto& f : faits)

@@ -7,6 +7,7 @@
 #include "ostral/Parametres.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace rendu
@@ -49,40 +50,75 @@ namespace
     {
         double gain;
         double pente = 1.0;
+        double crete = moinsInfini;   // the excerpts' true peak out, dBTP, by the report's meter
     };
 
+    // Excerpts of one input, at its rate.
+    struct ExtraitsA
+    {
+        const juce::AudioBuffer<float>* audio;
+        double frequence;
+    };
+
+    // The 400 ms blocks of some audio (all excerpts' together, as an album's are gated), each
+    // made by `faire` from one excerpt into `ajouter`.
+    std::vector<double> blocs (const std::vector<ExtraitsA>& extraits,
+                               const std::function<void (const ExtraitsA&, const Ecriture&)>& faire)
+    {
+        std::vector<double> tous;
+
+        for (const auto& x : extraits)
+        {
+            belvane::Analyseur analyseur;
+            analyseur.preparer (x.frequence, x.audio->getNumChannels());
+            faire (x, [&analyseur] (const juce::AudioBuffer<float>& bloc, int premier, int n)
+            {
+                analyseur.ajouter (bloc.getReadPointer (0) + premier, bloc.getNumChannels() > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
+            });
+            tous.insert (tous.end(), analyseur.blocs().begin(), analyseur.blocs().end());
+        }
+
+        return tous;
+    }
+
+    double sonieDesBlocs (const std::vector<double>& b)
+    {
+        return b.empty() ? moinsInfini : belvane::Analyseur::gating (b, -10.0);
+    }
+
     // The search on the excerpts alone, their loudness moved by what sets the whole input apart
-    // from them (`ecart`, LU). Without excerpts, the gain that would bring the input itself to the
-    // target, at a slope of 1.
-    Depart chercherSurExtraits (const juce::AudioBuffer<float>& audio, double frequence, const ostral::Reglages& reglages,
+    // from them (`ecart`, LU); the slope there. Without excerpts, the gain that would bring the
+    // input itself to the target, at a slope of 1.
+    Depart chercherSurExtraits (const std::vector<ExtraitsA>& extraits, const ostral::Reglages& reglages,
                                 const belvane::autoreglage::Mesure& entree, double cible)
     {
         Depart d { premierGain (entree, cible) };
-        if (audio.getNumSamples() == 0)
-            return d;
+        const auto tels = [] (const ExtraitsA& x, const Ecriture& ecrire) { ecrire (*x.audio, 0, x.audio->getNumSamples()); };
+        const auto ecart = entree.integree - sonieDesBlocs (blocs (extraits, tels));
 
-        const auto ecart = entree.integree - sonie (belvane::autoreglage::mesurer (audio, frequence));
-        if (! std::isfinite (ecart))
+        if (extraits.empty() || ! std::isfinite (ecart))
             return d;
 
         auto r = recherche (cible);
-        r.tolerance = 0.02;
+        r.tolerance = 0.05;
         std::vector<Essai> essais;
+        std::map<double, double> cretes;
         r.essayer = [&] (double gain)
         {
-            belvane::Analyseur analyseur;
-            analyseur.preparer (frequence, audio.getNumChannels());
-            const auto rapport = rendre (depuisTampon (audio, frequence), reglagesPourGain (reglages, gain),
-                                         [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
-                                         {
-                                             analyseur.ajouter (bloc.getReadPointer (0) + premier,
-                                                                bloc.getNumChannels() > 1 ? bloc.getReadPointer (1) + premier : nullptr, n);
-                                         },
-                                         {}, 1024, abaissementPourGain (gain));
-            essais.push_back ({ gain, sonie (belvane::autoreglage::mesurer (analyseur)) + ecart, ecrasement (rapport, reglages) });
+            double ecrase = 0.0, crete = moinsInfini;
+            const auto rendus = blocs (extraits, [&] (const ExtraitsA& x, const Ecriture& ecrire)
+            {
+                const auto rapport = rendre (depuisTampon (*x.audio, x.frequence), reglagesPourGain (reglages, gain), ecrire, {},
+                                             1024, abaissementPourGain (gain));
+                ecrase = std::max (ecrase, ecrasement (rapport, reglages));
+                crete = std::max (crete, rapport.creteSortie);
+            });
+            essais.push_back ({ gain, sonieDesBlocs (rendus) + ecart, ecrase });
+            cretes[gain] = crete;
             return essais.back();
         };
         d.gain = r.chercher (d.gain).retenu.gain;
+        d.crete = cretes[d.gain];
 
         // The slope between the two trials nearest the gain found.
         std::sort (essais.begin(), essais.end(), [&d] (const Essai& a, const Essai& b)
@@ -121,7 +157,7 @@ ostral::Reglages reglagesPourGain (ostral::Reglages reglages, double gain)
     return reglages;
 }
 
-RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, double cible,
+RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonnes, double cible,
                       const juce::File& destination, int bits, const std::function<void (double)>& progression)
 {
     const int canaux = std::clamp (entree.canaux, 1, 2);
@@ -172,7 +208,13 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, do
     if (! std::isfinite (sonie (resultat.visee.sonieEntree)))
         rienAMesurer();
 
-    const auto depart = chercherSurExtraits (extraits.audio(), entree.frequence, reglages, resultat.visee.sonieEntree, cible);
+    std::vector<ExtraitsA> lesExtraits;
+    if (! extraits.vides())
+        lesExtraits.push_back ({ &extraits.audio(), entree.frequence });
+    const auto depart = chercherSurExtraits (lesExtraits, reglagesDonnes, resultat.visee.sonieEntree, cible);
+
+    // When the excerpts already read over the ceiling, the whole renders start under it.
+    const auto reglages = sousLaLimite (reglagesDonnes, depart.crete).value_or (reglagesDonnes);
 
     auto r = recherche (cible);
     r.essayer = [&] (double gain)
@@ -222,7 +264,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, do
     return resultat;
 }
 
-Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, int bits,
+Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglagesDonnes, double cible, int bits,
                        int travaux, const std::function<void (double)>& progression)
 {
     Visee visee;
@@ -240,33 +282,18 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
                      bits, travaux, progression);
     };
 
-    // The tracks' excerpts end to end, when the tracks share a rate and a shape.
-    juce::AudioBuffer<float> extraits;
-    double frequence = 0.0;
-    bool semblables = true;
-
+    // Each track's excerpts, at its own rate.
+    std::vector<ExtraitsA> extraits;
     for (const auto& p : pistes)
-        if (p.extraits.audio().getNumSamples() > 0)
-        {
-            const auto& a = p.extraits.audio();
-            semblables = semblables && (frequence == 0.0 || (p.frequence == frequence && a.getNumChannels() == extraits.getNumChannels()));
-            frequence = p.frequence;
-            if (! semblables)
-                break;
+        if (! p.extraits.vides())
+            extraits.push_back ({ &p.extraits.audio(), p.frequence });
 
-            const int debut = extraits.getNumSamples();
-            extraits.setSize (a.getNumChannels(), debut + a.getNumSamples(), true);
-            for (int c = 0; c < a.getNumChannels(); ++c)
-                extraits.copyFrom (c, debut, a, c, 0, a.getNumSamples());
-        }
-
-    if (! semblables)
-        extraits.setSize (0, 0);
-
-    const auto depart = chercherSurExtraits (extraits, frequence, reglages, visee.sonieEntree, cible);
-    extraits.setSize (0, 0);
+    const auto depart = chercherSurExtraits (extraits, reglagesDonnes, visee.sonieEntree, cible);
     for (auto& p : pistes)
         p.extraits = {};
+
+    // When the excerpts already read over the ceiling, the whole renders start under it.
+    const auto reglages = sousLaLimite (reglagesDonnes, depart.crete).value_or (reglagesDonnes);
 
     auto r = recherche (cible);
     r.penteInitiale = depart.pente;
