@@ -61,10 +61,10 @@ for cible in -14,-1 -12,-1; do
     fi
 done
 
-album_cible=$(mesurer 3 "$rendu" --album "$travail/album" --cible -14,-1 --json "$travail"/piste-*.flac)
+album_cible=$(mesurer 3 "$rendu" --album "$travail/album" --cible -16,-1 --json "$travail"/piste-*.flac)
 cp "$travail/sortie" "$travail/album.json"
 entree=$(printf "%.1f" "$(grep -o '"recherche": {"gain_db": [-0-9.e]*' "$travail/album.json" | awk '{ print $NF }')")
-printf "%-52s %s\n" "--album --cible -14,-1, 4 × 3 min ($(cle rendus "$travail/album.json") whole renders)" "$album_cible"
+printf "%-52s %s\n" "--album --cible -16,-1, 4 × 3 min ($(cle rendus "$travail/album.json") whole renders)" "$album_cible"
 printf "%-52s %s\n" "  plain --album at Input $entree dB" \
     "$(mesurer 3 "$rendu" --album "$travail/album" --entree "$entree" "$travail"/piste-*.flac)"
 

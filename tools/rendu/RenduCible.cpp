@@ -86,17 +86,75 @@ namespace
         return b.empty() ? moinsInfini : belvane::Analyseur::gating (b, -10.0);
     }
 
-    // The search on the excerpts alone, their loudness moved by what sets the whole input apart
-    // from them (`ecart`, LU); the slope there. Without excerpts, the gain that would bring the
-    // input itself to the target, at a slope of 1.
+    double db (double puissance) { return 10.0 * std::log10 (puissance); }
+
+    // The whole input's 400 ms blocks (mean squares) as the processor would leave them: each
+    // moved by what it did to the excerpts' blocks of about the same level (1 dB apart), the
+    // loudest and the quietest standing for what lies beyond them. The processor does to a block
+    // what its level calls for, so the excerpts need not hold verses and choruses in the song's
+    // proportions.
+    std::vector<double> predire (const std::vector<double>& entiers, const std::vector<double>& avant,
+                                 const std::vector<double>& apres)
+    {
+        std::map<int, std::pair<double, int>> parNiveau;   // level in (dB) → sum of the changes, count
+        for (size_t i = 0; i < std::min (avant.size(), apres.size()); ++i)
+            if (avant[i] > 1.0e-10 && apres[i] > 0.0)
+            {
+                auto& n = parNiveau[(int) std::floor (db (avant[i]))];
+                n.first += db (apres[i]) - db (avant[i]);
+                ++n.second;
+            }
+
+        if (parNiveau.empty())
+            return {};
+
+        std::vector<std::pair<double, double>> courbe;   // level in, change, dB
+        for (const auto& [niveau, n] : parNiveau)
+            courbe.push_back ({ niveau + 0.5, n.first / n.second });
+
+        std::vector<double> predits;
+        predits.reserve (entiers.size());
+
+        for (const double p : entiers)
+        {
+            if (p <= 1.0e-10)
+            {
+                predits.push_back (0.0);
+                continue;
+            }
+
+            const double x = db (p);
+            const auto suivant = std::lower_bound (courbe.begin(), courbe.end(), std::pair { x, -HUGE_VAL });
+            double y;
+
+            if (suivant == courbe.begin())
+                y = courbe.front().second;
+            else if (suivant == courbe.end())
+                y = courbe.back().second;
+            else
+            {
+                const auto& [x0, y0] = *(suivant - 1);
+                const auto& [x1, y1] = *suivant;
+                y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+            }
+
+            predits.push_back (p * std::pow (10.0, y / 10.0));
+        }
+
+        return predits;
+    }
+
+    // The search on the excerpts: each trial predicts the whole output's loudness from what the
+    // processor did to the excerpts (`predire`); the slope there. Without excerpts, the gain that
+    // would bring the input itself to the target, at a slope of 1.
     Depart chercherSurExtraits (const std::vector<ExtraitsA>& extraits, const ostral::Reglages& reglages,
-                                const belvane::autoreglage::Mesure& entree, double cible)
+                                const std::vector<double>& blocsEntree, const belvane::autoreglage::Mesure& entree, double cible)
     {
         Depart d { premierGain (entree, cible) };
         const auto tels = [] (const ExtraitsA& x, const Ecriture& ecrire) { ecrire (*x.audio, 0, x.audio->getNumSamples()); };
-        const auto ecart = entree.integree - sonieDesBlocs (blocs (extraits, tels));
+        const auto avant = blocs (extraits, tels);
 
-        if (extraits.empty() || ! std::isfinite (ecart))
+        if (extraits.empty() || avant.empty())
             return d;
 
         auto r = recherche (cible);
@@ -113,7 +171,7 @@ namespace
                 ecrase = std::max (ecrase, ecrasement (rapport, reglages));
                 crete = std::max (crete, rapport.creteSortie);
             });
-            essais.push_back ({ gain, sonieDesBlocs (rendus) + ecart, ecrase });
+            essais.push_back ({ gain, sonieDesBlocs (predire (blocsEntree, avant, rendus)), ecrase });
             cretes[gain] = crete;
             return essais.back();
         };
@@ -190,6 +248,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
 
     // The input weighed, and its excerpts taken, in one reading.
     RenduVise resultat;
+    std::vector<double> blocsEntree;
     Extraits extraits;
     extraits.preparer (entree.frequence, canaux, entree.echantillons);
     {
@@ -203,6 +262,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
             lus += n;
         });
         resultat.visee.sonieEntree = belvane::autoreglage::mesurer (analyseur);
+        blocsEntree = analyseur.blocs();
     }
 
     if (! std::isfinite (sonie (resultat.visee.sonieEntree)))
@@ -211,7 +271,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
     std::vector<ExtraitsA> lesExtraits;
     if (! extraits.vides())
         lesExtraits.push_back ({ &extraits.audio(), entree.frequence });
-    const auto depart = chercherSurExtraits (lesExtraits, reglagesDonnes, resultat.visee.sonieEntree, cible);
+    const auto depart = chercherSurExtraits (lesExtraits, reglagesDonnes, blocsEntree, resultat.visee.sonieEntree, cible);
 
     // When the excerpts already read over the ceiling, the whole renders start under it.
     const auto reglages = sousLaLimite (reglagesDonnes, depart.crete).value_or (reglagesDonnes);
@@ -288,7 +348,11 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
         if (! p.extraits.vides())
             extraits.push_back ({ &p.extraits.audio(), p.frequence });
 
-    const auto depart = chercherSurExtraits (extraits, reglagesDonnes, visee.sonieEntree, cible);
+    std::vector<double> blocsEntree;
+    for (const auto& p : pistes)
+        blocsEntree.insert (blocsEntree.end(), p.blocsEntree.begin(), p.blocsEntree.end());
+
+    const auto depart = chercherSurExtraits (extraits, reglagesDonnes, blocsEntree, visee.sonieEntree, cible);
     for (auto& p : pistes)
         p.extraits = {};
 

@@ -521,6 +521,16 @@ namespace
         return r;
     }
 
+    // The verdict of a render to a target and what its search did, as JSON.
+    juce::var cibleEnJson (const Demande& d, const rendu::Visee& v, const rendu::Verdict& verdict, bool album)
+    {
+        auto cible = rendu::cibleEnJson (cibleDuRendu (d), verdict);
+        auto recherche = rendu::viseeEnJson (v);
+        recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (v, d.cible->lufs, reglagesVises (d).plafond, album));
+        cible.getDynamicObject()->setProperty ("recherche", recherche);
+        return cible;
+    }
+
     // The render itself, then what the reading found and the report; 3 when a target is missed.
     int rendreVers (const Entree& e, const Demande& d, bool avertirApres)
     {
@@ -563,10 +573,7 @@ namespace
 
             if (visee.has_value())
             {
-                auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
-                auto recherche = rendu::viseeEnJson (*visee);
-                recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false));
-                cible.getDynamicObject()->setProperty ("recherche", recherche);
+                const auto cible = cibleEnJson (d, *visee, *verdict, false);
                 o.getDynamicObject()->setProperty ("cible", cible);
             }
 
@@ -761,10 +768,7 @@ namespace
 
             if (v.has_value())
             {
-                auto cible = rendu::cibleEnJson (cibleDuRendu (d), *verdict);
-                auto recherche = rendu::viseeEnJson (*v);
-                recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true));
-                cible.getDynamicObject()->setProperty ("recherche", recherche);
+                const auto cible = cibleEnJson (d, *v, *verdict, true);
                 racine.getDynamicObject()->setProperty ("cible", cible);
             }
 
