@@ -33,8 +33,8 @@ ffmpeg -loglevel error -stream_loop $(((minutes + 9) / 10 - 1)) -i "$travail/ost
 rm "$travail"/ostral-demo-*.wav
 mkdir "$travail/album"
 
-# A number out of the renderer's JSON.
-cle() { grep -o "\"$1\": [-0-9.e]*" "$2" | head -1 | awk '{ print $2 }'; }
+# A number out of the renderer's JSON: the last of its name (the search's, in an album's).
+cle() { grep -o "\"$1\": [-0-9.e]*" "$2" | tail -1 | awk '{ print $2 }'; }
 
 # Runs a command `fois` times, its output kept in $travail/sortie; prints the fastest time and
 # the largest peak memory.
