@@ -1,4 +1,4 @@
-#include "CreteReference.h"
+#include "CreteDuFichier.h"
 #include "Processus.h"
 #include "Rendu.h"
 
@@ -60,17 +60,6 @@ namespace
         double l = 0.0;
         ebur128_loudness_global_multiple (bruts.data(), bruts.size(), &l);
         return l;
-    }
-
-    double creteReference (const juce::AudioBuffer<float>& audio)
-    {
-        float pic = 0.0f;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-        {
-            const auto* x = audio.getReadPointer (c);
-            pic = std::max (pic, CreteReference().mesurer ({ x, x + audio.getNumSamples() }, 0, audio.getNumSamples()));
-        }
-        return 20.0 * std::log10 (pic);
     }
 
     juce::AudioBuffer<float> enchainer (const std::vector<std::pair<juce::AudioBuffer<float>, float>>& parties)

@@ -1,6 +1,6 @@
 #include "Album.h"
 
-#include "EcritureWav.h"
+#include "EcritureAudio.h"
 
 #include "belvane/Analyseur.h"
 
@@ -55,9 +55,9 @@ void verifier (Piste& p)
 namespace
 {
     // The render of one opened input into its output.
-    void rendreDans (Piste& p, const Source& source, const Passe& passe, int bits, std::atomic<double>& fait)
+    void rendreDans (Piste& p, const Source& source, const Passe& passe, const FormatSortie& format, std::atomic<double>& fait)
     {
-        SortieMesuree sortie (p.sortie, source.frequence, std::clamp (source.canaux, 1, 2), bits);
+        SortieMesuree sortie (p.sortie, source.frequence, std::clamp (source.canaux, 1, 2), format, passe.reglages.plafond);
         const auto rapport = rendre (source, passe.reglages, std::ref (sortie), [&fait] (double x) { fait.store (x); },
                                      1024, passe.abaissementDb);
 
@@ -66,12 +66,12 @@ namespace
         else
             sortie.terminer();
 
-        p.rapport = rapport;
         p.sonieSortie = sortie.sonie();
+        p.rapport = ecrit (rapport, p.sonieSortie);
     }
 
     // The input is open only while its track is rendered.
-    void rendrePiste (Piste& p, const Passe& passe, int bits, std::atomic<double>& fait)
+    void rendrePiste (Piste& p, const Passe& passe, const FormatSortie& format, std::atomic<double>& fait)
     {
         std::unique_ptr<Fichier> fichier;
         p.rapport.reset();
@@ -80,7 +80,7 @@ namespace
         try
         {
             fichier = ouvrir (p.entree);
-            rendreDans (p, fichier->source, passe, bits, fait);
+            rendreDans (p, fichier->source, passe, format, fait);
         }
         catch (const ecriture::ErreurEcriture& e)
         {
@@ -97,7 +97,7 @@ namespace
     }
 }
 
-void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int travaux,
+void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, const FormatSortie& format, int travaux,
                   const std::function<void (double)>& progression)
 {
     std::vector<Piste*> aRendre;
@@ -119,7 +119,7 @@ void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int 
         f.store (0.0);
 
     enParallele ((int) aRendre.size(), travaux,
-                 [&] (int i) { rendrePiste (*aRendre[(size_t) i], passe, bits, faits[(size_t) i]); },
+                 [&] (int i) { rendrePiste (*aRendre[(size_t) i], passe, format, faits[(size_t) i]); },
                  [&]
                  {
                      if (! progression || total <= 0.0)

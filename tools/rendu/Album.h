@@ -2,6 +2,7 @@
 
 #include "Extraits.h"
 #include "Fichier.h"
+#include "FormatSortie.h"
 #include "Rendu.h"
 #include "SortieMesuree.h"
 
@@ -25,7 +26,7 @@ struct Piste
     int64_t echantillons = 0;
     std::optional<Rapport> rapport;              // once rendered and written whole
     SonieEcrite sonieSortie;                     // what the output measures
-    std::shared_ptr<ecriture::EcritureWav> enAttente;   // the output held hidden, when asked
+    std::shared_ptr<ecriture::EcritureAudio> enAttente;   // the output held hidden, when asked
     std::vector<double> blocsEntree;             // the input's 400 ms blocks, once weighed
     Extraits extraits;                           // and a few seconds of it, for a search
     juce::String avertissements;                 // what the reading found, lines for stderr
@@ -52,7 +53,7 @@ struct Passe
 // Renders every readable track, `travaux` at a time, each into its output exactly as the
 // single-file render writes it (a failed one leaves no file). `progression` receives the
 // fraction of the album done, on the calling thread.
-void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, int bits, int travaux,
+void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, const FormatSortie& format, int travaux,
                   const std::function<void (double)>& progression = {});
 
 // The loudness of the outputs written, gated together as if played one after another.

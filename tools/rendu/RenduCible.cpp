@@ -216,28 +216,30 @@ ostral::Reglages reglagesPourGain (ostral::Reglages reglages, double gain)
 }
 
 RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonnes, double cible,
-                      const juce::File& destination, int bits, const std::function<void (double)>& progression)
+                      const juce::File& destination, const FormatSortie& format,
+                      const std::function<void (double)>& progression)
 {
     const int canaux = std::clamp (entree.canaux, 1, 2);
-    const bool garder = ! ecriture::EcritureWav::versPeripherique (destination);
+    const bool garder = ! ecriture::EcritureAudio::versPeripherique (destination);
 
     // The closest trial so far, its output held hidden.
     struct Candidat
     {
         RenduVise rendu;
-        std::unique_ptr<ecriture::EcritureWav> fichier;
+        std::unique_ptr<ecriture::EcritureAudio> fichier;
     };
     std::optional<Candidat> garde;
 
     const auto passer = [&] (const ostral::Reglages& reglagesPasse, double gain, bool ecrire,
-                             std::unique_ptr<ecriture::EcritureWav>* fichier)
+                             std::unique_ptr<ecriture::EcritureAudio>* fichier)
     {
-        auto sortie = ecrire ? std::make_unique<SortieMesuree> (destination, entree.frequence, canaux, bits)
-                             : std::make_unique<SortieMesuree> (entree.frequence, canaux);
+        auto sortie = ecrire ? std::make_unique<SortieMesuree> (destination, entree.frequence, canaux, format, reglagesPasse.plafond)
+                             : std::make_unique<SortieMesuree> (entree.frequence, canaux, format, reglagesPasse.plafond);
         RenduVise r;
         r.rapport = rendre (entree, reglagesPourGain (reglagesPasse, gain), std::ref (*sortie), progression, 1024,
                             abaissementPourGain (gain));
         r.sonie = sortie->sonie();
+        r.rapport = ecrit (r.rapport, r.sonie);
 
         if (fichier != nullptr)
             *fichier = sortie->achever();
@@ -324,7 +326,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
     return resultat;
 }
 
-Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglagesDonnes, double cible, int bits,
+Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglagesDonnes, double cible, const FormatSortie& format,
                        int travaux, const std::function<void (double)>& progression)
 {
     Visee visee;
@@ -339,7 +341,7 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     const auto passe = [&] (const ostral::Reglages& reglagesPasse, double gain, bool enAttente)
     {
         rendreAlbum (pistes, Passe { reglagesPourGain (reglagesPasse, gain), abaissementPourGain (gain), enAttente },
-                     bits, travaux, progression);
+                     format, travaux, progression);
     };
 
     // Each track's excerpts, at its own rate.

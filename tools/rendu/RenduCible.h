@@ -39,11 +39,12 @@ struct RenduVise
 
 // Throws ecriture::ErreurEcriture, or ErreurFichier when the input has nothing to measure.
 RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, double cible,
-                      const juce::File& destination, int bits, const std::function<void (double)>& progression = {});
+                      const juce::File& destination, const FormatSortie& format,
+                      const std::function<void (double)>& progression = {});
 
 // One gain for the whole record: the tracks keep their relative levels, and are left as
 // `rendreAlbum` leaves them. Throws ErreurFichier when no input has anything to measure.
-Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, int bits,
+Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, const FormatSortie& format,
                        int travaux, const std::function<void (double)>& progression = {});
 
 } // namespace rendu

@@ -1,7 +1,7 @@
 #include "AffichageAlbum.h"
 #include "AffichageBilan.h"
 #include "AffichageCible.h"
-#include "EcritureWav.h"
+#include "EcritureAudio.h"
 #include "Fichier.h"
 #include "RaisonSysteme.h"
 #include "Rendu.h"
@@ -29,7 +29,7 @@
 namespace
 {
     const char* const debutUsage =
-        "usage : ostral-rendu [réglages] [--24bits] [--cible LUFS[,DBTP]] [--json] [ENTREE [SORTIE]]\n"
+        "usage : ostral-rendu [réglages] [--bits N] [--dither D] [--cible LUFS[,DBTP]] [--json] [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
         "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
@@ -42,7 +42,13 @@ namespace
     const char* const finUsage =
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
-        "  SORTIE : WAV 32 bits flottants (24 bits avec --24bits) ; par défaut ENTREE-ostral.wav\n"
+        "  SORTIE : le conteneur suit l'extension : .wav (par défaut ENTREE-ostral.wav), .flac, .aif\n"
+        "           ou .aiff ; une autre est refusée avant toute lecture\n"
+        "  --bits : 16, 24 ou 32 (flottants, WAV seulement) ; WAV 32 et FLAC ou AIFF 24 par défaut ;\n"
+        "           --24bits : --bits 24\n"
+        "  --dither : pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun, ou\n"
+        "             forme (TPDF mis en forme, à 44 100 et 48 000 Hz) ; la crête vraie écrite reste\n"
+        "             sous le plafond\n"
         "  --cible : avec un rendu, la sonie intégrée du fichier écrit (BS.1770, tout le morceau ;\n"
         "            avec --album, tout l'album) à 0,1 LU près, sous le plafond DBTP (−1 par défaut) :\n"
         "            seul l'Input est cherché, sans jamais écraser plus de 8 dB ; un mix déjà plus fort\n"
@@ -139,6 +145,35 @@ namespace
         }
 
         return u8 (debutUsage) + reglages + "\n" + u8 (finUsage);
+    }
+
+    // One of a few words, or a usage error that quotes them.
+    template <typename T, size_t N>
+    T lireParmi (const juce::String& option, const juce::String& texte, const std::pair<const char*, T> (&valeurs)[N])
+    {
+        juce::StringArray permises;
+        for (const auto& [nom, valeur] : valeurs)
+        {
+            if (texte == nom)
+                return valeur;
+            permises.add (nom);
+        }
+
+        throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + cite (texte) + u8 (" » (")
+                            + permises.joinIntoString (", ", 0, (int) N - 1) + " ou " + permises[(int) N - 1] + ")" };
+    }
+
+    int lireBits (const juce::String& texte)
+    {
+        const std::pair<const char*, int> valeurs[] = { { "16", 16 }, { "24", 24 }, { "32", 32 } };
+        return lireParmi ("--bits", texte, valeurs);
+    }
+
+    rendu::Tramage::Genre lireDither (const juce::String& texte)
+    {
+        using G = rendu::Tramage::Genre;
+        const std::pair<const char*, G> valeurs[] = { { "tpdf", G::tpdf }, { "aucun", G::aucun }, { "forme", G::forme } };
+        return lireParmi ("--dither", texte, valeurs);
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
@@ -319,7 +354,7 @@ namespace
 
     // What the render did, for the user.
     void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, const ostral::Reglages& reglages,
-                          const juce::File& destination, int bits)
+                          const juce::File& destination, const rendu::FormatSortie& format)
     {
         const auto point = u8 (" \xc2\xb7 ");
         std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
@@ -334,14 +369,15 @@ namespace
                   << u8 ("  Dépassements du plafond : ") << r.depassements << point
                   << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << (bits == 24 ? " (WAV 24 bits)" : " (WAV 32 bits flottants)") << "\n";
+                  << " (" << format.enTexte (r.frequence) << ")\n";
     }
 
     // What the command line asks for.
     struct Demande
     {
         ostral::Reglages reglages;
-        int bits = 32;
+        std::optional<int> bits;                        // 32: floating point
+        std::optional<rendu::Tramage::Genre> dither;
         bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
         double secondesDemo = 8.0;
@@ -385,6 +421,8 @@ namespace
             if (const auto* champ = champNomme (a))
                 champ->poser (d.reglages, champ->continu != nullptr ? lireValeur (a, valeur(), champ->parametre) : 1.0f);
             else if (a == "--24bits")     d.bits = 24;
+            else if (a == "--bits")       d.bits = lireBits (valeur());
+            else if (a == "--dither")     d.dither = lireDither (valeur());
             else if (a == "--mesure")     d.mesure = true;
             else if (a == "--auto")       d.autoDemande = true;
             else if (a == "--depuis")     d.depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
@@ -449,6 +487,38 @@ namespace
                                 + nombre (p.maximum, 0) + " " + p.unite + ", comme " + p.nom };
     }
 
+    // The container, depth and dither of an output, checked as soon as its name is known.
+    rendu::FormatSortie formatPour (const Demande& d, const juce::File& destination)
+    {
+        using ecriture::Conteneur;
+        const auto conteneur = ecriture::EcritureAudio::conteneurPour (destination);
+
+        if (! conteneur.has_value())
+            throw ErreurUsage { u8 ("extension de sortie inconnue : « ") + cite (destination.getFileExtension())
+                                + u8 (" » (.wav, .flac, .aif ou .aiff)") };
+
+        rendu::FormatSortie f;
+        f.conteneur = *conteneur;
+        f.bits = d.bits.value_or (*conteneur == Conteneur::wav ? 32 : 24);
+
+        if (f.bits == 32 && *conteneur != Conteneur::wav)
+            throw ErreurUsage { juce::String (ecriture::EcritureAudio::nom (*conteneur)) + u8 (" : 16 ou 24 bits, pas de flottants") };
+        if (d.dither.has_value() && ! f.entier())
+            throw ErreurUsage { u8 ("--dither va avec une sortie en entiers : --bits 16 ou 24") };
+
+        f.dither = d.dither.value_or (rendu::Tramage::Genre::tpdf);
+        return f;
+    }
+
+    // The shaped dither's filter is made for 44.1 kHz and close at 48: refused elsewhere, once
+    // the input's rate is known and before any work.
+    void verifierFrequence (const rendu::FormatSortie& f, double frequence)
+    {
+        if (f.entier() && f.dither == rendu::Tramage::Genre::forme && frequence != 44100.0 && frequence != 48000.0)
+            throw ErreurUsage { u8 ("--dither forme est fait pour 44 100 et 48 000 Hz, pas pour ") + juce::String ((int) frequence)
+                                + u8 (" Hz : tpdf ou aucun") };
+    }
+
     ObjectifAuto objectif (const Demande& d)
     {
         ObjectifAuto o;
@@ -471,6 +541,7 @@ namespace
         rendu::Source source;
         juce::File chemin, destination;   // chemin: the input's file (the demo's, written beside)
         juce::String nom;
+        rendu::FormatSortie format;
     };
 
     void preparerEntree (const Demande& d, const juce::File& ici, Entree& e)
@@ -482,7 +553,9 @@ namespace
             e.source = rendu::depuisTampon (e.demo, frequenceDemo);
             const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
             e.destination = ici.getChildFile ("ostral-demo-sortie.wav");
-            ecriture::EcritureWav ecriture (demo, frequenceDemo, e.demo.getNumChannels(), 32);
+            e.format = formatPour (d, e.destination);
+            verifierFrequence (e.format, frequenceDemo);
+            ecriture::EcritureAudio ecriture (demo, frequenceDemo, e.demo.getNumChannels(), 32);
             ecriture.ecrire (e.demo, 0, e.demo.getNumSamples());
             ecriture.terminer();
             e.chemin = demo;
@@ -497,9 +570,11 @@ namespace
         if (rendu::memeFichier (source, e.destination))
             throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + e.destination.getFullPathName() };
 
+        e.format = formatPour (d, e.destination);
         e.fichier = ouvrir (source);
         e.source = e.fichier->source;
         e.chemin = source;
+        verifierFrequence (e.format, e.source.frequence);
         e.nom = source.getFullPathName();
     }
 
@@ -544,7 +619,7 @@ namespace
 
         if (::visee (d))
         {
-            auto v = rendu::rendreVise (e.source, reglagesVises (d), d.cible->lufs, e.destination, d.bits, std::ref (barre));
+            auto v = rendu::rendreVise (e.source, reglagesVises (d), d.cible->lufs, e.destination, e.format, std::ref (barre));
             reglages = v.visee.reglages;
             p.rapport = v.rapport;
             p.sonieSortie = v.sonie;
@@ -552,10 +627,11 @@ namespace
         }
         else
         {
-            rendu::SortieMesuree sortie (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), d.bits);
-            p.rapport = rendu::rendre (e.source, reglages, std::ref (sortie), std::ref (barre));
+            rendu::SortieMesuree sortie (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), e.format, reglages.plafond);
+            const auto rapport = rendu::rendre (e.source, reglages, std::ref (sortie), std::ref (barre));
             sortie.terminer();
             p.sonieSortie = sortie.sonie();
+            p.rapport = rendu::ecrit (rapport, p.sonieSortie);
         }
 
         if (e.fichier != nullptr && avertirApres)
@@ -581,7 +657,7 @@ namespace
         }
         else
         {
-            afficherRapport (e.nom, r, reglages, e.destination, d.bits);
+            afficherRapport (e.nom, r, reglages, e.destination, e.format);
             if (visee.has_value())
                 std::cout << "  " << rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false) << "\n";
             std::cout << rendu::sonieEcriteEnTexte (p.sonieSortie, r.creteSortie);
@@ -709,6 +785,12 @@ namespace
     {
         juce::File dossier;
         auto pistes = pistesDeLAlbum (d, ici, dossier);
+
+        // The outputs are WAV files («NOM-ostral.wav»).
+        const auto format = formatPour (d, dossier.getChildFile ("album.wav"));
+        for (const auto& p : pistes)
+            if (p.lisible)
+                verifierFrequence (format, p.frequence);
         juce::DynamicObject::Ptr rapportAuto = new juce::DynamicObject();
 
         if (d.autoDemande || visee (d))
@@ -731,7 +813,7 @@ namespace
         {
             try
             {
-                v = rendu::rendreAlbumVise (pistes, reglagesVises (d), d.cible->lufs, d.bits, d.travaux, std::ref (barre));
+                v = rendu::rendreAlbumVise (pistes, reglagesVises (d), d.cible->lufs, format, d.travaux, std::ref (barre));
             }
             catch (const ErreurFichier& e)
             {
@@ -742,7 +824,7 @@ namespace
         }
         else
         {
-            rendu::rendreAlbum (pistes, rendu::Passe { d.reglages }, d.bits, d.travaux, std::ref (barre));
+            rendu::rendreAlbum (pistes, rendu::Passe { d.reglages }, format, d.travaux, std::ref (barre));
         }
 
         bool manque = false;

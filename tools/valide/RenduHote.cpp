@@ -1,7 +1,7 @@
 #include "RenduHote.h"
 
 #include "CreteReference.h"
-#include "EcritureWav.h"
+#include "EcritureAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -119,7 +119,7 @@ juce::String rendre (const juce::String& cible, const juce::File& entree, const 
 
     try
     {
-        ecriture::EcritureWav ecrivain (sortie, r.frequence, r.sortie.getNumChannels(), 32);
+        ecriture::EcritureAudio ecrivain (sortie, r.frequence, r.sortie.getNumChannels(), 32);
         ecrivain.ecrire (r.sortie, 0, r.sortie.getNumSamples());
         ecrivain.terminer();
     }

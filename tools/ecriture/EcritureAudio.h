@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 
 namespace ecriture
 {
@@ -13,7 +14,10 @@ struct ErreurEcriture
     juce::String message;
 };
 
-// A WAV file written piece by piece without ever leaving a damaged one: into a hidden file
+// The containers an output may be written in, chosen by its name's extension.
+enum class Conteneur { wav, flac, aiff };
+
+// An audio file (WAV, FLAC or AIFF) written piece by piece without ever leaving a damaged one: into a hidden file
 // beside the destination, renamed over it only once whole. Every write is checked, and the data
 // is on the disk before the rename: a disk that fills up, even in the last page, leaves the old
 // destination as it was and says why. An existing destination must be a regular file, or a
@@ -22,15 +26,26 @@ struct ErreurEcriture
 // file is removed on failure, on the signals a process can catch, and, if its process died
 // anyway, by the next write to the same destination. Each writer on one thread; several may
 // write at once on different threads.
-class EcritureWav
+class EcritureAudio
 {
 public:
-    // Throws ErreurEcriture.
-    EcritureWav (const juce::File& destination, double frequence, int canaux, int bits);
-    ~EcritureWav();
+    // `bits`: 32 is floating point (WAV only), 16 and 24 integers (FLAC and AIFF: integers
+    // only). Throws ErreurEcriture.
+    EcritureAudio (const juce::File& destination, double frequence, int canaux, int bits,
+                   Conteneur conteneur = Conteneur::wav);
+    ~EcritureAudio();
 
     // Samples premier … premier + n − 1 of each channel of `bloc`. Throws ErreurEcriture.
     void ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n);
+
+    // n integer samples of each channel, already at the file's depth and placed in the top bits
+    // of an int (a 16-bit sample k as k << 16): written as they are. Throws ErreurEcriture.
+    void ecrireEntiers (const int* const* canaux, int n);
+
+    // The container a destination's extension asks for («.wav», «.flac», «.aif», «.aiff», in any
+    // case; none: WAV), or nothing for an extension no writer here knows.
+    static std::optional<Conteneur> conteneurPour (const juce::File& destination);
+    static const char* nom (Conteneur conteneur);
 
     // Completes the file and puts it in place. Throws ErreurEcriture.
     void terminer();

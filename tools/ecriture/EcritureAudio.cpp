@@ -1,4 +1,4 @@
-#include "EcritureWav.h"
+#include "EcritureAudio.h"
 
 #include "RaisonSysteme.h"
 
@@ -196,13 +196,13 @@ namespace
     };
 }
 
-juce::String EcritureWav::nomCache (const juce::File& destination)
+juce::String EcritureAudio::nomCache (const juce::File& destination)
 {
     return juce::String::fromUTF8 (prefixe (destination).c_str()) + juce::String ((int) ::getpid()) + "-"
            + juce::String::toHexString ((int) (juce::Random::getSystemRandom().nextInt() & 0x7fffffff));
 }
 
-int EcritureWav::balayer (const juce::File& destination)
+int EcritureAudio::balayer (const juce::File& destination)
 {
     const auto dossier = destination.getParentDirectory().getFullPathName().toStdString();
     const auto debut = prefixe (destination);
@@ -226,7 +226,7 @@ int EcritureWav::balayer (const juce::File& destination)
     return retires;
 }
 
-EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int canaux, int bits)
+EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, int canaux, int bits, Conteneur conteneur)
     : destination (destination_)
 {
     struct stat etat {};
@@ -265,7 +265,12 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
 
     auto flux = std::make_unique<Flux> (descripteur, erreurSysteme);
     juce::WavAudioFormat wav;
-    ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {}, 0));
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat* const formats[] = { &wav, &flac, &aiff };
+    constexpr int niveauFlac = 5;   // libFLAC's default compression
+    ecrivain.reset (formats[(int) conteneur]->createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {},
+                                                               conteneur == Conteneur::flac ? niveauFlac : 0));
 
     if (ecrivain == nullptr)
     {
@@ -280,13 +285,13 @@ EcritureWav::EcritureWav (const juce::File& destination_, double frequence, int 
         echouer (u8 ("impossible d'\xc3\xa9" "crire "));
 }
 
-EcritureWav::~EcritureWav()
+EcritureAudio::~EcritureAudio()
 {
     if (ecrivain != nullptr || descripteur >= 0 || temporaire != juce::File())
         abandonner();
 }
 
-void EcritureWav::abandonner()
+void EcritureAudio::abandonner()
 {
     ecrivain.reset();
 
@@ -299,7 +304,7 @@ void EcritureWav::abandonner()
     oublier (place);
 }
 
-void EcritureWav::echouer (const juce::String& quoi)
+void EcritureAudio::echouer (const juce::String& quoi)
 {
     const int code = erreurSysteme != 0 ? erreurSysteme : EIO;
     abandonner();
@@ -307,25 +312,50 @@ void EcritureWav::echouer (const juce::String& quoi)
                            + (temporaire != juce::File() ? u8 (" ; rien n'a \xc3\xa9t\xc3\xa9 remplac\xc3\xa9") : juce::String()) };
 }
 
-void EcritureWav::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
+void EcritureAudio::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
 {
     if (! ecrivain->writeFromAudioSampleBuffer (bloc, premier, n))
         echouer (u8 ("\xc3\xa9" "criture interrompue de "));
 }
 
-void EcritureWav::terminer()
+void EcritureAudio::ecrireEntiers (const int* const* canaux, int n)
+{
+    if (! ecrivain->write (const_cast<const int**> (canaux), n))
+        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
+}
+
+std::optional<Conteneur> EcritureAudio::conteneurPour (const juce::File& destination)
+{
+    const auto extension = destination.getFileExtension().toLowerCase();
+
+    if (extension.isEmpty() || extension == ".wav" || extension == ".wave")
+        return Conteneur::wav;
+    if (extension == ".flac")
+        return Conteneur::flac;
+    if (extension == ".aif" || extension == ".aiff")
+        return Conteneur::aiff;
+    return std::nullopt;
+}
+
+const char* EcritureAudio::nom (Conteneur conteneur)
+{
+    const char* const noms[] = { "WAV", "FLAC", "AIFF" };
+    return noms[(int) conteneur];
+}
+
+void EcritureAudio::terminer()
 {
     achever();
     placer();
 }
 
-bool EcritureWav::versPeripherique (const juce::File& destination)
+bool EcritureAudio::versPeripherique (const juce::File& destination)
 {
     struct stat etat {};
     return ::stat (destination.getFullPathName().toRawUTF8(), &etat) == 0 && S_ISCHR (etat.st_mode);
 }
 
-void EcritureWav::achever()
+void EcritureAudio::achever()
 {
     ecrivain.reset();   // writes the header
 
@@ -342,7 +372,7 @@ void EcritureWav::achever()
         echouer (u8 ("\xc3\xa9" "criture interrompue de "));
 }
 
-void EcritureWav::placer()
+void EcritureAudio::placer()
 {
     // rename() replaces the destination in one step: never a moment without either file.
     if (temporaire != juce::File()

@@ -1,0 +1,209 @@
+#include "CreteDuFichier.h"
+#include "Processus.h"
+#include "Rendu.h"
+
+#include "../belvane/SignauxSonie.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+// What a delivery asks for: the container the output's name says, integer depths, a dither
+// applied once and last that keeps the true peak under the ceiling.
+namespace
+{
+    constexpr double f = 48000.0;
+
+    Execution lancerRendu (juce::StringArray args)
+    {
+        args.insert (0, OSTRAL_RENDU);
+        return executer (args);
+    }
+
+    juce::String debut (const juce::File& fichier)
+    {
+        juce::MemoryBlock m;
+        fichier.loadFileAsData (m);
+        return m.getSize() >= 4 ? juce::String (static_cast<const char*> (m.getData()), 4) : juce::String();
+    }
+
+    // The mean power spectrum of the first channel, dB, over 2^15-point Hann frames.
+    std::vector<double> spectre (const juce::AudioBuffer<float>& audio)
+    {
+        constexpr int ordre = 15, n = 1 << ordre;
+        juce::dsp::FFT fft (ordre);
+        std::vector<double> moyenne (n / 2, 0.0);
+        std::vector<float> trame (2 * n);
+        int trames = 0;
+
+        for (int debut = 0; debut + n <= audio.getNumSamples(); debut += n / 2, ++trames)
+        {
+            std::fill (trame.begin(), trame.end(), 0.0f);
+            for (int i = 0; i < n; ++i)
+                trame[(size_t) i] = audio.getSample (0, debut + i) * (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * i / n));
+            fft.performFrequencyOnlyForwardTransform (trame.data());
+            for (int k = 0; k < n / 2; ++k)
+                moyenne[(size_t) k] += (double) trame[(size_t) k] * trame[(size_t) k];
+        }
+
+        for (auto& v : moyenne)
+            v = 10.0 * std::log10 (v / trames + 1.0e-30);
+        return moyenne;
+    }
+
+    // How far the 3rd and 5th harmonics of 1 kHz stand over the noise around them, dB.
+    double harmoniques (const juce::AudioBuffer<float>& audio)
+    {
+        const auto s = spectre (audio);
+        const double hzParCase = f / (2.0 * (double) s.size());
+        double pire = -HUGE_VAL;
+
+        for (const double h : { 3000.0, 5000.0 })
+        {
+            const int centre = (int) std::lround (h / hzParCase);
+            std::vector<double> autour;
+            double pic = -HUGE_VAL;
+
+            for (int k = centre - 300; k <= centre + 300; ++k)
+            {
+                if (std::abs (k - centre) <= 3)
+                    pic = std::max (pic, s[(size_t) k]);
+                else
+                    autour.push_back (s[(size_t) k]);
+            }
+
+            std::nth_element (autour.begin(), autour.begin() + (long) autour.size() / 2, autour.end());
+            pire = std::max (pire, pic - autour[autour.size() / 2]);
+        }
+
+        return pire;
+    }
+}
+
+TEST (Livraison, LeNomChoisitLeConteneur)
+{
+    DossierTemporaire d;
+    ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 4.0), f);
+
+    struct Cas
+    {
+        const char* sortie;
+        std::vector<const char*> options;
+        const char* magie;
+        int bits;
+    };
+
+    const Cas cas[] = {
+        { "a.wav", {}, "RIFF", 32 },
+        { "b.WAV", { "--bits", "16" }, "RIFF", 16 },
+        { "c.flac", {}, "fLaC", 24 },
+        { "d.flac", { "--bits", "16", "--dither", "forme" }, "fLaC", 16 },
+        { "e.aiff", {}, "FORM", 24 },
+        { "f.aif", { "--24bits", "--dither", "aucun" }, "FORM", 24 },
+    };
+
+    const auto flottant = lireWav (d["mix.wav"]);
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.sortie);
+        juce::StringArray args { "--entree", "6" };
+        for (const char* o : c.options)
+            args.add (o);
+        args.addArray (juce::StringArray { d["mix.wav"].getFullPathName(), d[c.sortie].getFullPathName() });
+
+        const auto e = lancerRendu (args);
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        EXPECT_EQ (debut (d[c.sortie]), c.magie);
+
+        int bits = 0;
+        const auto audio = lireWav (d[c.sortie], nullptr, &bits);
+        EXPECT_EQ (bits, c.bits);
+        ASSERT_EQ (audio.getNumSamples(), flottant.getNumSamples());
+
+        // Dithered or not, under the ceiling by an independent meter.
+        EXPECT_LE (creteReference (audio), -1.0 + 1.0e-3);
+    }
+}
+
+TEST (Livraison, LeDitherEffaceLaDistorsion)
+{
+    // A 1 kHz tone at −90 dBFS, about one step of 16 bits: rounded plainly it becomes a square
+    // wave, whose odd harmonics stand far over the silence between them; dithered they are gone
+    // into a steady noise. The shaped dither too, its noise moved up the band.
+    DossierTemporaire d;
+    ecrireWav (d["ton.wav"], sonie::sinusParMorceaux (f, 2, { { 6.0, -90.0 } }, 1000.0), f);
+
+    struct Cas
+    {
+        const char* dither;
+        bool harmoniques;
+    };
+
+    for (const auto& c : { Cas { "aucun", true }, Cas { "tpdf", false }, Cas { "forme", false } })
+    {
+        SCOPED_TRACE (c.dither);
+        const auto e = lancerRendu ({ "--bits", "16", "--dither", c.dither, d["ton.wav"].getFullPathName(), d["sortie.wav"].getFullPathName() });
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        const double au_dessus = harmoniques (lireWav (d["sortie.wav"]));
+
+        if (c.harmoniques)
+        {
+            EXPECT_GT (au_dessus, 30.0);
+        }
+        else
+        {
+            EXPECT_LT (au_dessus, 6.0);
+        }
+    }
+}
+
+TEST (Livraison, CeQuiNeSeLivrePas)
+{
+    DossierTemporaire d;
+    ecrireWav (d["mix96.wav"], rendu::sonDeDemo (96000.0, 2.0), 96000.0);
+    const auto absent = d["absent.wav"].getFullPathName();
+
+    struct Cas
+    {
+        juce::StringArray args;
+        const char* dit;
+    };
+
+    // Refused before anything is read (the input does not even exist), each with what is allowed.
+    const Cas cas[] = {
+        { { "--bits", "12", absent, d["o.wav"].getFullPathName() }, "(16, 24 ou 32)" },
+        { { "--bits", "16", "--dither", "rose", absent, d["o.wav"].getFullPathName() }, "(tpdf, aucun ou forme)" },
+        { { absent, d["o.mp3"].getFullPathName() }, "(.wav, .flac, .aif ou .aiff)" },
+        { { "--bits", "32", absent, d["o.flac"].getFullPathName() }, "FLAC : 16 ou 24 bits" },
+        { { "--dither", "tpdf", absent, d["o.wav"].getFullPathName() }, "--bits 16 ou 24" },
+        { { "--bits", "16", "--dither", "forme", d["mix96.wav"].getFullPathName(), d["o.wav"].getFullPathName() }, "44 100 et 48 000 Hz" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto e = lancerRendu (c.args);
+        EXPECT_EQ (e.code, 2) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 (c.dit))) << e.sortie;
+        EXPECT_FALSE (d["o.wav"].exists() || d["o.mp3"].exists() || d["o.flac"].exists());
+    }
+}
+
+TEST (Livraison, UneCibleEnFlac16Bits)
+{
+    // The whole chain of a delivery: the target searched on what is written (dithered 16-bit
+    // FLAC), the verdict and --mesure agreeing on the file.
+    DossierTemporaire d;
+    ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 35.0), f);
+
+    const auto e = lancerRendu ({ "--cible", "-14,-1", "--bits", "16", d["mix.wav"].getFullPathName(), d["master.flac"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("FLAC 16 bits \xc2\xb7 48\xe2\x80\xaf" "000 Hz \xc2\xb7 dither TPDF"))) << e.sortie;
+    EXPECT_EQ (debut (d["master.flac"]), "fLaC");
+    EXPECT_LE (creteReference (lireWav (d["master.flac"])), -1.0 + 1.0e-3);
+
+    const auto mesure = lancerRendu ({ "--mesure", "--cible", "-14,-1", "--tolerance", "0.1", d["master.flac"].getFullPathName() });
+    EXPECT_EQ (mesure.code, 0) << mesure.sortie;
+}

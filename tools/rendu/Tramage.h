@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace rendu
+{
+
+// Integer output: every sample brought to the file's depth once, last, after the processor. The
+// rounding error of a plain rounding follows the music (distortion at low levels); a dither of
+// triangular density (TPDF, two uniform draws of one step each) makes it a steady noise instead,
+// and the shaped one pushes that noise towards the top of the band, where the ear is less keen
+// (error feedback through the 3-tap filter of Wannamaker's F-weighting, designed for 44.1 kHz and
+// close at 48). The samples are first lowered by what the dither may add at most, twice over for
+// what lies between them, so that the written true peak stays under the ceiling.
+//
+// [one worker thread]
+class Tramage
+{
+public:
+    enum class Genre { aucun, tpdf, forme };
+
+    // `plafond`: the ceiling the input respects, linear.
+    Tramage (int bits, Genre genre, int canaux, double plafond);
+
+    // Channels 0 … canaux − 1 of `bloc`, samples premier … premier + n − 1, into `entiers` (n per
+    // channel, the step k as k << (32 − bits)) and the same as floats in `ecrits`.
+    void quantifier (const juce::AudioBuffer<float>& bloc, int premier, int n,
+                     std::vector<std::vector<int>>& entiers, juce::AudioBuffer<float>& ecrits);
+
+    // The most the dither and the rounding add to a sample, in steps.
+    double ajoutMax() const noexcept;
+
+private:
+    static constexpr std::array<double, 3> filtre { 1.623, -0.982, 0.109 };
+
+    int bits;
+    Genre genre;
+    double echelle;                                // steps per unit
+    double reduction = 1.0;                        // the gain that makes room for the dither
+    std::vector<std::array<double, 3>> erreurs;    // per channel, the last errors, newest first
+    uint64_t hasard = 0x9e3779b97f4a7c15ull;       // xorshift64*: the same file twice is the same file
+
+    double uniforme() noexcept;   // in [−0.5, 0.5)
+};
+
+} // namespace rendu
