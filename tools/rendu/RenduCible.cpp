@@ -54,7 +54,7 @@ namespace
     };
 
     // Excerpts of one input, at its rate.
-    struct ExtraitsA
+    struct ExtraitsEntree
     {
         const juce::AudioBuffer<float>* audio;
         double frequence;
@@ -62,8 +62,8 @@ namespace
 
     // The 400 ms blocks of some audio (all excerpts' together, as an album's are gated), each
     // made by `faire` from one excerpt into `ajouter`.
-    std::vector<double> blocs (const std::vector<ExtraitsA>& extraits,
-                               const std::function<void (const ExtraitsA&, const Ecriture&)>& faire)
+    std::vector<double> blocs (const std::vector<ExtraitsEntree>& extraits,
+                               const std::function<void (const ExtraitsEntree&, const Ecriture&)>& faire)
     {
         std::vector<double> tous;
 
@@ -147,11 +147,11 @@ namespace
     // The search on the excerpts: each trial predicts the whole output's loudness from what the
     // processor did to the excerpts (`predire`); the slope there. Without excerpts, the gain that
     // would bring the input itself to the target, at a slope of 1.
-    Depart chercherSurExtraits (const std::vector<ExtraitsA>& extraits, const ostral::Reglages& reglages,
+    Depart chercherSurExtraits (const std::vector<ExtraitsEntree>& extraits, const ostral::Reglages& reglages,
                                 const std::vector<double>& blocsEntree, const belvane::autoreglage::Mesure& entree, double cible)
     {
         Depart d { premierGain (entree, cible) };
-        const auto tels = [] (const ExtraitsA& x, const Ecriture& ecrire) { ecrire (*x.audio, 0, x.audio->getNumSamples()); };
+        const auto tels = [] (const ExtraitsEntree& x, const Ecriture& ecrire) { ecrire (*x.audio, 0, x.audio->getNumSamples()); };
         const auto avant = blocs (extraits, tels);
 
         if (extraits.empty() || avant.empty())
@@ -164,7 +164,7 @@ namespace
         r.essayer = [&] (double gain)
         {
             double ecrase = 0.0, crete = moinsInfini;
-            const auto rendus = blocs (extraits, [&] (const ExtraitsA& x, const Ecriture& ecrire)
+            const auto rendus = blocs (extraits, [&] (const ExtraitsEntree& x, const Ecriture& ecrire)
             {
                 const auto rapport = rendre (depuisTampon (*x.audio, x.frequence), reglagesPourGain (reglages, gain), ecrire, {},
                                              1024, abaissementPourGain (gain));
@@ -201,6 +201,46 @@ namespace
 
         reglages.plafond = std::max (p.minimum, reglages.plafond - p.pas * std::ceil ((float) exces / p.pas));
         return reglages;
+    }
+
+    // One input weighed (its blocks and integrated loudness) and its excerpts taken, in one
+    // reading.
+    struct EntreePesee
+    {
+        belvane::autoreglage::Mesure sonie;
+        std::vector<double> blocs;
+        Extraits extraits;
+    };
+
+    EntreePesee peser (const Source& entree)
+    {
+        const int canaux = std::clamp (entree.canaux, 1, 2);
+        EntreePesee p;
+        p.extraits.preparer (entree.frequence, canaux, entree.echantillons);
+        belvane::Analyseur analyseur;
+        analyseur.preparer (entree.frequence, canaux);
+        int64_t lus = 0;
+
+        parcourir (entree, [&] (const juce::AudioBuffer<float>& piece, int n)
+        {
+            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, n);
+            p.extraits.ajouter (piece, lus, n);
+            lus += n;
+        });
+
+        p.sonie = belvane::autoreglage::mesurer (analyseur);
+        p.blocs = analyseur.blocs();
+        return p;
+    }
+
+    // The excerpt search, and the settings the whole renders start from: under the ceiling when
+    // the excerpts already read over it.
+    std::pair<Depart, ostral::Reglages> partir (const std::vector<ExtraitsEntree>& extraits, const ostral::Reglages& reglages,
+                                                const std::vector<double>& blocsEntree,
+                                                const belvane::autoreglage::Mesure& entree, double cible)
+    {
+        const auto depart = chercherSurExtraits (extraits, reglages, blocsEntree, entree, cible);
+        return { depart, sousLaLimite (reglages, depart.crete).value_or (reglages) };
     }
 
     [[noreturn]] void rienAMesurer()
@@ -248,35 +288,19 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
         return r;
     };
 
-    // The input weighed, and its excerpts taken, in one reading.
     RenduVise resultat;
-    std::vector<double> blocsEntree;
-    Extraits extraits;
-    extraits.preparer (entree.frequence, canaux, entree.echantillons);
-    {
-        belvane::Analyseur analyseur;
-        analyseur.preparer (entree.frequence, canaux);
-        int64_t lus = 0;
-        parcourir (entree, [&] (const juce::AudioBuffer<float>& piece, int n)
-        {
-            analyseur.ajouter (piece.getReadPointer (0), canaux > 1 ? piece.getReadPointer (1) : nullptr, n);
-            extraits.ajouter (piece, lus, n);
-            lus += n;
-        });
-        resultat.visee.sonieEntree = belvane::autoreglage::mesurer (analyseur);
-        blocsEntree = analyseur.blocs();
-    }
+    const auto pesee = peser (entree);
+    resultat.visee.sonieEntree = pesee.sonie;
 
-    if (! std::isfinite (sonie (resultat.visee.sonieEntree)))
+    if (! std::isfinite (sonie (pesee.sonie)))
         rienAMesurer();
 
-    std::vector<ExtraitsA> lesExtraits;
-    if (! extraits.vides())
-        lesExtraits.push_back ({ &extraits.audio(), entree.frequence });
-    const auto depart = chercherSurExtraits (lesExtraits, reglagesDonnes, blocsEntree, resultat.visee.sonieEntree, cible);
-
-    // When the excerpts already read over the ceiling, the whole renders start under it.
-    const auto reglages = sousLaLimite (reglagesDonnes, depart.crete).value_or (reglagesDonnes);
+    std::vector<ExtraitsEntree> extraits;
+    if (! pesee.extraits.vides())
+        extraits.push_back ({ &pesee.extraits.audio(), entree.frequence });
+    const auto partie = partir (extraits, reglagesDonnes, pesee.blocs, pesee.sonie, cible);
+    const auto& depart = partie.first;
+    const auto& reglages = partie.second;
 
     auto r = recherche (cible);
     r.essayer = [&] (double gain)
@@ -344,22 +368,21 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
                      format, travaux, progression);
     };
 
-    // Each track's excerpts, at its own rate.
-    std::vector<ExtraitsA> extraits;
-    for (const auto& p : pistes)
-        if (! p.extraits.vides())
-            extraits.push_back ({ &p.extraits.audio(), p.frequence });
-
+    // Each track's excerpts, at its own rate, and the blocks of all inputs.
+    std::vector<ExtraitsEntree> extraits;
     std::vector<double> blocsEntree;
     for (const auto& p : pistes)
+    {
+        if (! p.extraits.vides())
+            extraits.push_back ({ &p.extraits.audio(), p.frequence });
         blocsEntree.insert (blocsEntree.end(), p.blocsEntree.begin(), p.blocsEntree.end());
+    }
 
-    const auto depart = chercherSurExtraits (extraits, reglagesDonnes, blocsEntree, visee.sonieEntree, cible);
+    const auto partie = partir (extraits, reglagesDonnes, blocsEntree, visee.sonieEntree, cible);
+    const auto& depart = partie.first;
+    const auto& reglages = partie.second;
     for (auto& p : pistes)
         p.extraits = {};
-
-    // When the excerpts already read over the ceiling, the whole renders start under it.
-    const auto reglages = sousLaLimite (reglagesDonnes, depart.crete).value_or (reglagesDonnes);
 
     auto r = recherche (cible);
     r.penteInitiale = depart.pente;
