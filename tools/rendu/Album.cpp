@@ -159,11 +159,16 @@ belvane::autoreglage::Mesure sonieDeLAlbum (const std::vector<Piste>& pistes)
 
 void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire)
 {
-    const double secondesParPiste = 60.0 / (double) std::max<size_t> (pistes.size(), 1);
+    // A minute for the record: 3 s a track at least, so past twenty tracks only every k-th
+    // gives excerpts, spread over the record.
+    constexpr size_t pistesExtraitesMax = 20;
+    const size_t pas = (pistes.size() + pistesExtraitesMax - 1) / pistesExtraitesMax;
+    const double secondesParPiste = 60.0 / (double) std::min (std::max<size_t> (pistes.size(), 1), pistesExtraitesMax);
 
     enParallele ((int) pistes.size(), travaux, [&] (int i)
     {
         auto& p = pistes[(size_t) i];
+        const bool extraireIci = extraire && (size_t) i % std::max<size_t> (pas, 1) == 0;
 
         if (! p.lisible)
             return;
@@ -174,14 +179,14 @@ void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire)
             belvane::Analyseur analyseur;
             const auto& source = fichier->source;
             analyseur.preparer (source.frequence, std::clamp (source.canaux, 1, 2));
-            if (extraire)
+            if (extraireIci)
                 p.extraits.preparer (source.frequence, source.canaux, source.echantillons, secondesParPiste);
 
             int64_t lus = 0;
             parcourir (source, [&] (const juce::AudioBuffer<float>& piece, int n)
             {
                 analyseur.ajouter (piece.getReadPointer (0), piece.getNumChannels() > 1 ? piece.getReadPointer (1) : nullptr, n);
-                if (extraire)
+                if (extraireIci)
                     p.extraits.ajouter (piece, lus, n);
                 lus += n;
             });

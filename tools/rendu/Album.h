@@ -60,7 +60,8 @@ void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, const FormatSo
 belvane::autoreglage::Mesure sonieDeLAlbum (const std::vector<Piste>& pistes);
 
 // Weighs every readable track's input, `travaux` at a time: its `blocsEntree`, and with
-// `extraire` its `extraits` (a minute for the whole record, 3 s a track at least).
+// `extraire` its `extraits` (a minute for the whole record, 3 s a track at least, from twenty
+// tracks at most).
 void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire = false);
 
 // Once they are weighed: the inputs' loudness gated together, and the index of the loudest input
