@@ -243,6 +243,60 @@ namespace
         return { depart, sousLaLimite (reglages, depart.crete).value_or (reglages) };
     }
 
+    // One whole render at a gain, written to `destination` (weighed only without one) and put in
+    // place, or held hidden in `*fichier` when it is given.
+    RenduVise passerUneFois (const Source& entree, const juce::File* destination, const FormatSortie& format,
+                             const std::function<void (double)>& progression, const ostral::Reglages& reglages,
+                             double gain, std::unique_ptr<ecriture::EcritureAudio>* fichier)
+    {
+        const int canaux = std::clamp (entree.canaux, 1, 2);
+        auto sortie = destination != nullptr ? std::make_unique<SortieMesuree> (*destination, entree.frequence, canaux, format, reglages.plafond)
+                                             : std::make_unique<SortieMesuree> (entree.frequence, canaux, format, reglages.plafond);
+        RenduVise r;
+        r.rapport = rendre (entree, reglagesPourGain (reglages, gain), std::ref (*sortie), progression, 1024,
+                            abaissementPourGain (gain));
+        r.sonie = sortie->sonie();
+        r.rapport = ecrit (r.rapport, r.sonie);
+
+        if (fichier != nullptr)
+            *fichier = sortie->achever();
+        else
+            sortie->terminer();
+        return r;
+    }
+
+    // The tracks' held outputs put in place; a track whose output cannot be has no output.
+    void placer (std::vector<Piste>& pistes)
+    {
+        for (auto& p : pistes)
+        {
+            if (p.enAttente == nullptr)
+                continue;
+
+            try
+            {
+                p.enAttente->placer();
+            }
+            catch (const ecriture::ErreurEcriture& e)
+            {
+                p.rapport.reset();
+                p.erreur = e.message;
+            }
+
+            p.enAttente.reset();
+        }
+    }
+
+    // The highest true peak the tracks wrote.
+    double creteDesPistes (const std::vector<Piste>& pistes)
+    {
+        double crete = -HUGE_VAL;
+        for (const auto& p : pistes)
+            if (p.rapport.has_value())
+                crete = std::max (crete, p.rapport->creteSortie);
+        return crete;
+    }
+
     [[noreturn]] void rienAMesurer()
     {
         throw ErreurFichier { belvane::texte::u8 ("pas assez de son pour mesurer le volume : aucune cible n'est possible") };
@@ -259,7 +313,6 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
                       const juce::File& destination, const FormatSortie& format,
                       const std::function<void (double)>& progression)
 {
-    const int canaux = std::clamp (entree.canaux, 1, 2);
     const bool garder = ! ecriture::EcritureAudio::versPeripherique (destination);
 
     // The closest trial so far, its output held hidden.
@@ -273,19 +326,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
     const auto passer = [&] (const ostral::Reglages& reglagesPasse, double gain, bool ecrire,
                              std::unique_ptr<ecriture::EcritureAudio>* fichier)
     {
-        auto sortie = ecrire ? std::make_unique<SortieMesuree> (destination, entree.frequence, canaux, format, reglagesPasse.plafond)
-                             : std::make_unique<SortieMesuree> (entree.frequence, canaux, format, reglagesPasse.plafond);
-        RenduVise r;
-        r.rapport = rendre (entree, reglagesPourGain (reglagesPasse, gain), std::ref (*sortie), progression, 1024,
-                            abaissementPourGain (gain));
-        r.sonie = sortie->sonie();
-        r.rapport = ecrit (r.rapport, r.sonie);
-
-        if (fichier != nullptr)
-            *fichier = sortie->achever();
-        else
-            sortie->terminer();
-        return r;
+        return passerUneFois (entree, ecrire ? &destination : nullptr, format, progression, reglagesPasse, gain, fichier);
     };
 
     RenduVise resultat;
@@ -295,10 +336,9 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
     if (! std::isfinite (sonie (pesee.sonie)))
         rienAMesurer();
 
-    std::vector<ExtraitsEntree> extraits;
-    if (! pesee.extraits.vides())
-        extraits.push_back ({ &pesee.extraits.audio(), entree.frequence });
-    const auto partie = partir (extraits, reglagesDonnes, pesee.blocs, pesee.sonie, cible);
+    const auto partie = partir (pesee.extraits.vides() ? std::vector<ExtraitsEntree> {}
+                                                       : std::vector<ExtraitsEntree> { { &pesee.extraits.audio(), entree.frequence } },
+                                reglagesDonnes, pesee.blocs, pesee.sonie, cible);
     const auto& depart = partie.first;
     const auto& reglages = partie.second;
 
@@ -410,24 +450,7 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     if (garde && essaiGarde.gain == visee.issue.retenu.gain)
     {
         pistes = std::move (*garde);
-
-        for (auto& p : pistes)
-        {
-            if (p.enAttente == nullptr)
-                continue;
-
-            try
-            {
-                p.enAttente->placer();
-            }
-            catch (const ecriture::ErreurEcriture& e)
-            {
-                p.rapport.reset();
-                p.erreur = e.message;
-            }
-
-            p.enAttente.reset();
-        }
+        placer (pistes);
     }
     else
     {
@@ -436,12 +459,8 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     }
 
     visee.reglages = reglagesPourGain (reglages, visee.issue.retenu.gain);
-    double crete = -HUGE_VAL;
-    for (const auto& p : pistes)
-        if (p.rapport.has_value())
-            crete = std::max (crete, p.rapport->creteSortie);
 
-    if (const auto plusBas = sousLaLimite (reglages, crete))
+    if (const auto plusBas = sousLaLimite (reglages, creteDesPistes (pistes)))
     {
         passe (*plusBas, visee.issue.retenu.gain, false);
         visee.reglages = reglagesPourGain (*plusBas, visee.issue.retenu.gain);

@@ -779,6 +779,29 @@ namespace
         return std::nullopt;
     }
 
+    // An album render's report, as text or JSON, with Auto's decision and the target's verdict
+    // when there are.
+    void afficherAlbum (const std::vector<rendu::Piste>& pistes, const Demande& d, const ostral::Reglages& reglages,
+                        const juce::File& dossier, juce::DynamicObject::Ptr rapportAuto,
+                        const std::optional<rendu::Visee>& v, const std::optional<rendu::Verdict>& verdict)
+    {
+        if (d.json)
+        {
+            auto racine = rendu::albumEnJson (pistes, reglages);
+            if (d.autoDemande)
+                racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
+            if (v.has_value())
+                racine.getDynamicObject()->setProperty ("cible", cibleEnJson (d, *v, *verdict, true));
+            std::cout << juce::JSON::toString (racine, true) << "\n";
+            return;
+        }
+
+        std::cout << rendu::albumEnTexte (pistes, reglages, dossier);
+        if (v.has_value())
+            std::cout << "  " << rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true) << "\n"
+                      << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
+    }
+
     // Every track with the same settings, or with one Auto decision made where the record is
     // loudest; the report; 1 when a track has no output.
     int rendreAlbum (Demande& d, const juce::File& ici)
@@ -842,28 +865,7 @@ namespace
         if (v.has_value())
             verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
 
-        if (d.json)
-        {
-            auto racine = rendu::albumEnJson (pistes, reglages);
-            if (d.autoDemande)
-                racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
-
-            if (v.has_value())
-            {
-                const auto cible = cibleEnJson (d, *v, *verdict, true);
-                racine.getDynamicObject()->setProperty ("cible", cible);
-            }
-
-            std::cout << juce::JSON::toString (racine, true) << "\n";
-        }
-        else
-        {
-            std::cout << rendu::albumEnTexte (pistes, reglages, dossier);
-            if (v.has_value())
-                std::cout << "  " << rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true) << "\n"
-                          << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
-        }
-
+        afficherAlbum (pistes, d, reglages, dossier, rapportAuto, v, verdict);
         return manque ? 1 : verdict.has_value() && ! verdict->conforme() ? 3 : 0;
     }
 
