@@ -1,4 +1,5 @@
 #include "CreteDuFichier.h"
+#include "SonieDeReference.h"
 #include "Processus.h"
 #include "Rendu.h"
 
@@ -6,7 +7,6 @@
 #include "belvane/texte/Nombres.h"
 #include "ostral/Reglages.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,38 +28,6 @@ namespace
     juce::var json (const Execution& e)
     {
         return juce::JSON::parse (e.sortie.fromFirstOccurrenceOf ("{", true, false).upToLastOccurrenceOf ("}", true, false));
-    }
-
-    using Etat = std::unique_ptr<ebur128_state, void (*) (ebur128_state*)>;
-
-    Etat etat (const juce::AudioBuffer<float>& audio)
-    {
-        auto* e = ebur128_init ((unsigned) audio.getNumChannels(), (unsigned long) f, EBUR128_MODE_I);
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            ebur128_set_channel (e, (unsigned) c, c == 0 ? EBUR128_LEFT : EBUR128_RIGHT);
-
-        std::vector<float> entrelace ((size_t) (audio.getNumChannels() * audio.getNumSamples()));
-        for (int k = 0; k < audio.getNumSamples(); ++k)
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                entrelace[(size_t) (k * audio.getNumChannels() + c)] = audio.getSample (c, k);
-        ebur128_add_frames_float (e, entrelace.data(), (size_t) audio.getNumSamples());
-        return Etat (e, [] (ebur128_state* s) { ebur128_destroy (&s); });
-    }
-
-    // Integrated loudness of one file, or of several as one programme, by libebur128.
-    double integree (const std::vector<juce::AudioBuffer<float>>& fichiers)
-    {
-        std::vector<Etat> etats;
-        std::vector<ebur128_state*> bruts;
-        for (const auto& a : fichiers)
-        {
-            etats.push_back (etat (a));
-            bruts.push_back (etats.back().get());
-        }
-
-        double l = 0.0;
-        ebur128_loudness_global_multiple (bruts.data(), bruts.size(), &l);
-        return l;
     }
 
     juce::AudioBuffer<float> enchainer (const std::vector<std::pair<juce::AudioBuffer<float>, float>>& parties)

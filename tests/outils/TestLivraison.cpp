@@ -1,4 +1,5 @@
 #include "CreteDuFichier.h"
+#include "SonieDeReference.h"
 #include "Processus.h"
 #include "Rendu.h"
 
@@ -127,6 +128,79 @@ TEST (Livraison, LeNomChoisitLeConteneur)
     }
 }
 
+TEST (Livraison, ConvertieAvantLeLimiteur)
+{
+    // A mix pushed into the limiter, written at another rate: converted before the engine, the
+    // written file holds the ceiling at its own rate, and sounds as loud as the render that was
+    // not converted.
+    struct Cas
+    {
+        double de;
+        const char* sortie;
+        const char* bits;
+        const char* dit;
+    };
+
+    const Cas cas[] = {
+        { 48000.0, "cd.flac", "16", "FLAC 16 bits \xc2\xb7 44\xe2\x80\xaf" "100 Hz \xc2\xb7 dither TPDF \xc2\xb7 converti depuis 48\xe2\x80\xaf" "000 Hz" },
+        { 96000.0, "cd.wav", "24", "WAV 24 bits \xc2\xb7 44\xe2\x80\xaf" "100 Hz \xc2\xb7 dither TPDF \xc2\xb7 converti depuis 96\xe2\x80\xaf" "000 Hz" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.sortie);
+        DossierTemporaire d;
+        ecrireWav (d["mix.wav"], rendu::sonDeDemo (c.de, 20.0), c.de);
+
+        const auto e = lancerRendu ({ "--entree", "8", "--frequence", "44100", "--bits", c.bits,
+                                      d["mix.wav"].getFullPathName(), d[c.sortie].getFullPathName() });
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 (c.dit))) << e.sortie;
+
+        double frequence = 0.0;
+        const auto convertie = lireWav (d[c.sortie], &frequence);
+        EXPECT_EQ (frequence, 44100.0);
+        EXPECT_EQ (convertie.getNumSamples(), 20 * 44100);
+        EXPECT_LE (creteReference (convertie), -1.0 + 1.0e-3);
+
+        ASSERT_EQ (lancerRendu ({ "--entree", "8", d["mix.wav"].getFullPathName(), d["direct.wav"].getFullPathName() }).code, 0);
+        EXPECT_NEAR (integree ({ convertie }, 44100.0), integree ({ lireWav (d["direct.wav"]) }, c.de), 0.05);
+    }
+}
+
+TEST (Livraison, UnAlbumLivreAUneFrequence)
+{
+    // Tracks of two rates to one CD: each converted, the album's loudness measured on what is
+    // written, the container asked for the outputs.
+    DossierTemporaire d;
+    d["album"].createDirectory();
+    ecrireWav (d["un.wav"], rendu::sonDeDemo (48000.0, 12.0), 48000.0);
+    auto deux = rendu::sonDeDemo (96000.0, 10.0);
+    deux.applyGain (0.5f);
+    ecrireWav (d["deux.wav"], deux, 96000.0);
+
+    const auto e = lancerRendu ({ "--album", d["album"].getFullPathName(), "--cible", "-14,-1", "--frequence", "44100", "--bits", "16",
+                                  "--conteneur", "flac", d["un.wav"].getFullPathName(), d["deux.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Sorties : FLAC 16 bits \xc2\xb7 44\xe2\x80\xaf" "100 Hz \xc2\xb7 dither TPDF"
+                                                            " \xc2\xb7 converti depuis 48\xe2\x80\xaf" "000 Hz, 96\xe2\x80\xaf" "000 Hz"))) << e.sortie;
+
+    std::vector<juce::AudioBuffer<float>> sorties;
+    for (const char* nom : { "un-ostral.flac", "deux-ostral.flac" })
+    {
+        SCOPED_TRACE (nom);
+        EXPECT_EQ (debut (d["album"].getChildFile (nom)), "fLaC");
+        double frequence = 0.0;
+        int bits = 0;
+        sorties.push_back (lireWav (d["album"].getChildFile (nom), &frequence, &bits));
+        EXPECT_EQ (frequence, 44100.0);
+        EXPECT_EQ (bits, 16);
+        EXPECT_LE (creteReference (sorties.back()), -1.0 + 1.0e-3);
+    }
+
+    EXPECT_NEAR (integree (sorties, 44100.0), -14.0, 0.1);
+}
+
 TEST (Livraison, LeDitherEffaceLaDistorsion)
 {
     // A 1 kHz tone at −90 dBFS, about one step of 16 bits: rounded plainly it becomes a square
@@ -179,6 +253,10 @@ TEST (Livraison, CeQuiNeSeLivrePas)
         { { "--bits", "32", absent, d["o.flac"].getFullPathName() }, "FLAC : 16 ou 24 bits" },
         { { "--dither", "tpdf", absent, d["o.wav"].getFullPathName() }, "--bits 16 ou 24" },
         { { "--bits", "16", "--dither", "forme", d["mix96.wav"].getFullPathName(), d["o.wav"].getFullPathName() }, "44 100 et 48 000 Hz" },
+        { { "--frequence", "1000", absent, d["o.wav"].getFullPathName() }, "(8000 \xc3\xa0 192000 Hz)" },
+        { { "--frequence", "44100x", absent, d["o.wav"].getFullPathName() }, "(8000 \xc3\xa0 192000 Hz)" },
+        { { "--frequence", "44100.5", absent, d["o.wav"].getFullPathName() }, "(8000 \xc3\xa0 192000 Hz)" },
+        { { "--conteneur", "flac", absent, d["o.wav"].getFullPathName() }, "--conteneur va avec --album" },
     };
 
     for (const auto& c : cas)

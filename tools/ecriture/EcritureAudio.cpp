@@ -337,6 +337,12 @@ std::optional<Conteneur> EcritureAudio::conteneurPour (const juce::File& destina
     return std::nullopt;
 }
 
+const char* EcritureAudio::extension (Conteneur conteneur)
+{
+    const char* const extensions[] = { ".wav", ".flac", ".aif" };
+    return extensions[(int) conteneur];
+}
+
 const char* EcritureAudio::nom (Conteneur conteneur)
 {
     const char* const noms[] = { "WAV", "FLAC", "AIFF" };

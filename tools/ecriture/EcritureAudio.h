@@ -47,6 +47,9 @@ public:
     static std::optional<Conteneur> conteneurPour (const juce::File& destination);
     static const char* nom (Conteneur conteneur);
 
+    // The extension an output in that container gets: «.wav», «.flac», «.aif».
+    static const char* extension (Conteneur conteneur);
+
     // Completes the file and puts it in place. Throws ErreurEcriture.
     void terminer();
 

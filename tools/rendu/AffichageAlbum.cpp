@@ -75,7 +75,39 @@ juce::String reglagesEnTexte (const ostral::Reglages& r)
     return parties.joinIntoString (point);
 }
 
-juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier)
+namespace
+{
+    // «FLAC 16 bits · 44 100 Hz · dither TPDF · converti depuis 48 000 Hz»: the rate when all
+    // outputs share it, the inputs' rates when they were converted.
+    juce::String sortiesEnTexte (const std::vector<Piste>& pistes, const FormatSortie& format)
+    {
+        juce::Array<double> ecrites, converties;
+        for (const auto& p : pistes)
+            if (p.lisible)
+            {
+                ecrites.addIfNotAlreadyThere (p.frequence);
+                if (p.frequenceFichier != p.frequence)
+                    converties.addIfNotAlreadyThere (p.frequenceFichier);
+            }
+
+        ecrites.sort();
+        converties.sort();
+        auto t = format.enTexte (ecrites.size() == 1 ? ecrites[0] : 0.0);
+
+        if (! converties.isEmpty())
+        {
+            juce::StringArray depuis;
+            for (auto f : converties)
+                depuis.add (hertz (f));
+            t << point << "converti depuis " << depuis.joinIntoString (", ");
+        }
+
+        return t;
+    }
+}
+
+juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const FormatSortie& format,
+                           const juce::File& dossier)
 {
     int largeur = 0;
     for (const auto& p : pistes)
@@ -83,7 +115,8 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
 
     juce::String t = u8 ("Ostral \xe2\x80\x94 album de ") + juce::String ((int) pistes.size())
                      + (pistes.size() > 1 ? " morceaux" : " morceau") + " dans "
-                     + dossier.getFullPathName() + "\n" + u8 ("  Réglages : ") + reglagesEnTexte (reglages) + "\n";
+                     + dossier.getFullPathName() + "\n" + u8 ("  Réglages : ") + reglagesEnTexte (reglages) + "\n"
+                     + "  Sorties : " + sortiesEnTexte (pistes, format) + "\n";
 
     for (const auto& p : pistes)
     {

@@ -12,10 +12,11 @@ namespace rendu
 // The settings as the window names them: «Input +3,0 dB · Ceiling −1,0 dBTP · …».
 juce::String reglagesEnTexte (const ostral::Reglages& r);
 
-// What an album render did: one line per track (true peak in → out, loudness of the output,
-// largest reductions, overshoots, or why it has no output), then the album's loudness and
-// highest true peak, all outputs together.
-juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const juce::File& dossier);
+// What an album render did: what the outputs are written as, one line per track (true peak
+// in → out, loudness of the output, largest reductions, overshoots, or why it has no output),
+// then the album's loudness and highest true peak, all outputs together.
+juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const FormatSortie& format,
+                           const juce::File& dossier);
 
 // One track as JSON (a single render is given as one too): where from and to, or why not; its
 // true peak in and out, the output's loudness, the largest reductions.

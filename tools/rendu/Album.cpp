@@ -37,12 +37,18 @@ void enParallele (int n, int travaux, const std::function<void (int)>& travail, 
         f.join();
 }
 
+std::unique_ptr<Fichier> ouvrirEntree (const Piste& p)
+{
+    return ouvrir (p.entree, p.frequenceDemandee);
+}
+
 void verifier (Piste& p)
 {
     try
     {
-        const auto fichier = ouvrir (p.entree);
+        const auto fichier = ouvrirEntree (p);
         p.frequence = fichier->source.frequence;
+        p.frequenceFichier = fichier->lecture->frequence();
         p.echantillons = fichier->source.echantillons;
         p.lisible = true;
     }
@@ -79,7 +85,7 @@ namespace
 
         try
         {
-            fichier = ouvrir (p.entree);
+            fichier = ouvrirEntree (p);
             rendreDans (p, fichier->source, passe, format, fait);
         }
         catch (const ecriture::ErreurEcriture& e)
@@ -175,7 +181,7 @@ void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire)
 
         try
         {
-            const auto fichier = ouvrir (p.entree);
+            const auto fichier = ouvrirEntree (p);
             belvane::Analyseur analyseur;
             const auto& source = fichier->source;
             analyseur.preparer (source.frequence, std::clamp (source.canaux, 1, 2));

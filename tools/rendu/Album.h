@@ -21,9 +21,11 @@ namespace rendu
 struct Piste
 {
     juce::File entree, sortie;
+    double frequenceDemandee = 0.0;              // the output's rate, when asked (0: the input's)
     bool lisible = false;                        // opened and checked before anything started
-    double frequence = 0.0;                      // the input's shape, as the check found it
+    double frequence = 0.0;                      // the input's shape as rendered, as the check found it
     int64_t echantillons = 0;
+    double frequenceFichier = 0.0;               // the input file's own rate
     std::optional<Rapport> rapport;              // once rendered and written whole
     SonieEcrite sonieSortie;                     // what the output measures
     std::shared_ptr<ecriture::EcritureAudio> enAttente;   // the output held hidden, when asked
@@ -36,6 +38,9 @@ struct Piste
 // Runs `travail (i)` for i = 0 … n − 1 on `travaux` threads, each index once; returns when all
 // are done, calling `attente` on the calling thread about ten times a second meanwhile.
 void enParallele (int n, int travaux, const std::function<void (int)>& travail, const std::function<void()>& attente = {});
+
+// Opens the track's input, converted to the rate asked. Throws ErreurFichier.
+std::unique_ptr<Fichier> ouvrirEntree (const Piste& p);
 
 // Opens the input to check it and learn its shape; sets `erreur` when it cannot be read.
 void verifier (Piste& p);

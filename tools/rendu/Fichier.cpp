@@ -1,6 +1,7 @@
 #include "Fichier.h"
 
 #include "AffichageBilan.h"
+#include "Conversion.h"
 
 #include "belvane/texte/Nombres.h"
 
@@ -27,7 +28,7 @@ bool memeFichier (const juce::File& a, const juce::File& b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::unique_ptr<Fichier> ouvrir (const juce::File& f)
+std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
 {
     struct stat etat {};
     const auto chemin = f.getFullPathName();
@@ -85,6 +86,9 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f)
             fi->fin = debut + lus;
         return lus;
     };
+
+    if (frequence > 0.0 && frequence != s.frequence)
+        s = convertir (s, frequence);
     return fichier;
 }
 

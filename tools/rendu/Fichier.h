@@ -31,9 +31,9 @@ struct Fichier
     int64_t fin = -1;   // where a read came short: the data ends there, whatever the header says
 };
 
-// Opens a WAV, AIFF or FLAC file of one or two channels at a rate Ostral takes. Throws
-// ErreurFichier.
-std::unique_ptr<Fichier> ouvrir (const juce::File& f);
+// Opens a WAV, AIFF or FLAC file of one or two channels at a rate Ostral takes, its source
+// converted to `frequence` when one is given and differs from the file's. Throws ErreurFichier.
+std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence = 0.0);
 
 // What the reading found, once the file was read: data that ends before its header says,
 // damaged FLAC frames, samples that are not numbers. One line each, for the error stream, so

@@ -8,18 +8,24 @@
 namespace rendu
 {
 
-// What an output is written as: its container (from its name), its depth (32: floating point)
-// and, for integers, its dither.
+// What an output is written as: its container (from its name), its depth (32: floating point),
+// for integers its dither, and the rate asked (0: the input's).
 struct FormatSortie
 {
     ecriture::Conteneur conteneur = ecriture::Conteneur::wav;
     int bits = 32;
     Tramage::Genre dither = Tramage::Genre::tpdf;
+    double frequence = 0.0;
 
     bool entier() const noexcept { return bits < 32; }
 
-    // «FLAC 16 bits · 44 100 Hz · dither TPDF», «WAV 32 bits flottants · 48 000 Hz».
-    juce::String enTexte (double frequence) const;
+    // «FLAC 16 bits · 44 100 Hz · dither TPDF · converti depuis 48 000 Hz», «WAV 32 bits
+    // flottants · 48 000 Hz»: written at `frequence`, from an input at `depuis` (0: the same).
+    // Without a rate (0), what the outputs of different rates share: «WAV 32 bits flottants».
+    juce::String enTexte (double frequence, double depuis = 0.0) const;
 };
+
+// A rate as French writes it, a thin space between thousands: «44 100 Hz».
+juce::String hertz (double frequence);
 
 } // namespace rendu

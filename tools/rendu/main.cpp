@@ -2,6 +2,7 @@
 #include "AffichageBilan.h"
 #include "AffichageCible.h"
 #include "EcritureAudio.h"
+#include "Conversion.h"
 #include "Fichier.h"
 #include "RaisonSysteme.h"
 #include "Rendu.h"
@@ -29,21 +30,28 @@
 namespace
 {
     const char* const debutUsage =
-        "usage : ostral-rendu [réglages] [--bits N] [--dither D] [--cible LUFS[,DBTP]] [--json] [ENTREE [SORTIE]]\n"
+        "usage : ostral-rendu [réglages] [--frequence HZ] [--bits N] [--dither D] [--cible LUFS[,DBTP]] [--json]\n"
+        "                    [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
         "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
+        "                     [--conteneur C] [--frequence HZ] [--bits N] [--dither D]\n"
         "                     --album DOSSIER FICHIER…\n"
         "        ostral-rendu --version\n"
         "exemples :\n"
         "  ostral-rendu --cible -14,-1 mix.wav master.wav      un master à −14 LUFS pour le streaming\n"
         "  ostral-rendu --album ep --cible -14,-1 1.wav 2.wav  un EP à −14 LUFS, écarts entre morceaux gardés\n"
-        "  ostral-rendu --mesure --cible -14,-1 master.wav     le vérifier\n";
+        "  ostral-rendu --mesure --cible -14,-1 master.wav     le vérifier\n"
+        "  ostral-rendu --frequence 44100 --bits 16 mix.wav cd.flac\n"
+        "                                                     pour un CD : 16 bits, 44,1 kHz, sous le plafond\n";
     const char* const finUsage =
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
         "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
         "  SORTIE : le conteneur suit l'extension : .wav (par défaut ENTREE-ostral.wav), .flac, .aif\n"
         "           ou .aiff ; une autre est refusée avant toute lecture\n"
+        "  --frequence : la fréquence d'échantillonnage de la sortie, de 8000 à 192000 Hz ; convertie\n"
+        "                (libsoxr, très haute qualité) avant Ostral, qui tient son plafond à la\n"
+        "                fréquence écrite ; celle de l'entrée par défaut\n"
         "  --bits : 16, 24 ou 32 (flottants, WAV seulement) ; WAV 32 et FLAC ou AIFF 24 par défaut ;\n"
         "           --24bits : --bits 24\n"
         "  --dither : pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun, ou\n"
@@ -64,7 +72,8 @@ namespace
         "           six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces\n"
         "           réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible\n"
         "           sur tout le morceau comme ci-dessus\n"
-        "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav) avec les mêmes réglages,\n"
+        "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav, --conteneur flac ou aiff pour\n"
+        "            NOM-ostral.flac ou .aif) avec les mêmes réglages,\n"
         "            N à la fois (--travaux, le nombre de cœurs par défaut) ; avec --auto, une\n"
         "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n"
         "  --json : le rapport en JSON sur la sortie standard\n"
@@ -114,12 +123,12 @@ namespace
     }
 
     // A count: a whole number, nothing after a decimal point.
-    int lireEntier (const juce::String& option, const juce::String& texte, int min, int max)
+    int lireEntier (const juce::String& option, const juce::String& texte, int min, int max, const char* unite = "")
     {
         const auto v = belvane::texte::lireNombre (texte);
 
         if (! v.has_value() || *v != std::floor (*v) || *v < min || *v > max || texte.containsAnyOf (".,eE"))
-            refuserValeur (option, texte, min, max, "");
+            refuserValeur (option, texte, min, max, unite);
         return (int) *v;
     }
 
@@ -174,6 +183,13 @@ namespace
         using G = rendu::Tramage::Genre;
         const std::pair<const char*, G> valeurs[] = { { "tpdf", G::tpdf }, { "aucun", G::aucun }, { "forme", G::forme } };
         return lireParmi ("--dither", texte, valeurs);
+    }
+
+    ecriture::Conteneur lireConteneur (const juce::String& texte)
+    {
+        using C = ecriture::Conteneur;
+        const std::pair<const char*, C> valeurs[] = { { "wav", C::wav }, { "flac", C::flac }, { "aiff", C::aiff } };
+        return lireParmi ("--conteneur", texte, valeurs);
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
@@ -354,7 +370,7 @@ namespace
 
     // What the render did, for the user.
     void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, const ostral::Reglages& reglages,
-                          const juce::File& destination, const rendu::FormatSortie& format)
+                          const juce::File& destination, const rendu::FormatSortie& format, double frequenceFichier)
     {
         const auto point = u8 (" \xc2\xb7 ");
         std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
@@ -369,7 +385,7 @@ namespace
                   << u8 ("  Dépassements du plafond : ") << r.depassements << point
                   << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << " (" << format.enTexte (r.frequence) << ")\n";
+                  << " (" << format.enTexte (r.frequence, frequenceFichier) << ")\n";
     }
 
     // What the command line asks for.
@@ -378,6 +394,8 @@ namespace
         ostral::Reglages reglages;
         std::optional<int> bits;                        // 32: floating point
         std::optional<rendu::Tramage::Genre> dither;
+        std::optional<int> frequence;                   // of the output, when it is to be converted
+        std::optional<ecriture::Conteneur> conteneur;   // of an album's outputs
         bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
         double secondesDemo = 8.0;
@@ -423,6 +441,8 @@ namespace
             else if (a == "--24bits")     d.bits = 24;
             else if (a == "--bits")       d.bits = lireBits (valeur());
             else if (a == "--dither")     d.dither = lireDither (valeur());
+            else if (a == "--frequence")  d.frequence = lireEntier (a, valeur(), (int) rendu::frequenceMin, (int) rendu::frequenceMax, "Hz");
+            else if (a == "--conteneur")  d.conteneur = lireConteneur (valeur());
             else if (a == "--mesure")     d.mesure = true;
             else if (a == "--auto")       d.autoDemande = true;
             else if (a == "--depuis")     d.depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
@@ -463,6 +483,8 @@ namespace
                     throw ErreurUsage { o + " ne va pas avec --mesure, qui mesure sans rendre" };
         if (d.album.has_value() && d.album->isEmpty())
             throw ErreurUsage { u8 ("--album attend un dossier de sortie, pas un nom vide") };
+        if (d.conteneur.has_value() && ! d.album.has_value())
+            throw ErreurUsage { u8 ("--conteneur va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") };
         if (d.album.has_value() && d.fichiers.isEmpty())
             throw ErreurUsage { "--album attend un dossier de sortie puis les fichiers du disque" };
         if (d.autoDemande && d.fichiers.isEmpty())
@@ -507,6 +529,7 @@ namespace
             throw ErreurUsage { u8 ("--dither va avec une sortie en entiers : --bits 16 ou 24") };
 
         f.dither = d.dither.value_or (rendu::Tramage::Genre::tpdf);
+        f.frequence = d.frequence.value_or (0);
         return f;
     }
 
@@ -542,6 +565,7 @@ namespace
         juce::File chemin, destination;   // chemin: the input's file (the demo's, written beside)
         juce::String nom;
         rendu::FormatSortie format;
+        double frequenceFichier = 0.0;    // the input's own rate, before any conversion
     };
 
     void preparerEntree (const Demande& d, const juce::File& ici, Entree& e)
@@ -551,10 +575,13 @@ namespace
             constexpr double frequenceDemo = 48000.0;
             e.demo = rendu::sonDeDemo (frequenceDemo, d.secondesDemo);
             e.source = rendu::depuisTampon (e.demo, frequenceDemo);
+            e.frequenceFichier = frequenceDemo;
             const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
             e.destination = ici.getChildFile ("ostral-demo-sortie.wav");
             e.format = formatPour (d, e.destination);
-            verifierFrequence (e.format, frequenceDemo);
+            if (e.format.frequence > 0.0 && e.format.frequence != frequenceDemo)
+                e.source = rendu::convertir (e.source, e.format.frequence);
+            verifierFrequence (e.format, e.source.frequence);
             ecriture::EcritureAudio ecriture (demo, frequenceDemo, e.demo.getNumChannels(), 32);
             ecriture.ecrire (e.demo, 0, e.demo.getNumSamples());
             ecriture.terminer();
@@ -571,8 +598,9 @@ namespace
             throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + e.destination.getFullPathName() };
 
         e.format = formatPour (d, e.destination);
-        e.fichier = ouvrir (source);
+        e.fichier = ouvrir (source, e.format.frequence);
         e.source = e.fichier->source;
+        e.frequenceFichier = e.fichier->lecture->frequence();
         e.chemin = source;
         verifierFrequence (e.format, e.source.frequence);
         e.nom = source.getFullPathName();
@@ -657,7 +685,7 @@ namespace
         }
         else
         {
-            afficherRapport (e.nom, r, reglages, e.destination, e.format);
+            afficherRapport (e.nom, r, reglages, e.destination, e.format, e.frequenceFichier);
             if (visee.has_value())
                 std::cout << "  " << rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false) << "\n";
             std::cout << rendu::sonieEcriteEnTexte (p.sonieSortie, r.creteSortie);
@@ -670,7 +698,8 @@ namespace
 
     // The tracks of an album render, checked before anything starts: the folder is there and
     // writable, no input is given twice, no output would overwrite an input or another output.
-    std::vector<rendu::Piste> pistesDeLAlbum (const Demande& d, const juce::File& ici, juce::File& dossier)
+    std::vector<rendu::Piste> pistesDeLAlbum (const Demande& d, const rendu::FormatSortie& format, const juce::File& ici,
+                                              juce::File& dossier)
     {
         dossier = ici.getChildFile (*d.album);
 
@@ -688,7 +717,9 @@ namespace
         {
             rendu::Piste p;
             p.entree = ici.getChildFile (nom);
-            p.sortie = dossier.getChildFile (p.entree.getFileNameWithoutExtension() + "-ostral.wav");
+            p.sortie = dossier.getChildFile (p.entree.getFileNameWithoutExtension() + "-ostral"
+                                             + ecriture::EcritureAudio::extension (format.conteneur));
+            p.frequenceDemandee = format.frequence;
 
             for (const auto& autre : pistes)
             {
@@ -754,7 +785,7 @@ namespace
 
         try
         {
-            fichier = ouvrir (piste.entree);
+            fichier = rendu::ouvrirEntree (piste);
         }
         catch (const ErreurFichier& e)
         {
@@ -782,7 +813,7 @@ namespace
     // An album render's report, as text or JSON, with Auto's decision and the target's verdict
     // when there are.
     void afficherAlbum (const std::vector<rendu::Piste>& pistes, const Demande& d, const ostral::Reglages& reglages,
-                        const juce::File& dossier, juce::DynamicObject::Ptr rapportAuto,
+                        const rendu::FormatSortie& format, const juce::File& dossier, juce::DynamicObject::Ptr rapportAuto,
                         const std::optional<rendu::Visee>& v, const std::optional<rendu::Verdict>& verdict)
     {
         if (d.json)
@@ -796,7 +827,7 @@ namespace
             return;
         }
 
-        std::cout << rendu::albumEnTexte (pistes, reglages, dossier);
+        std::cout << rendu::albumEnTexte (pistes, reglages, format, dossier);
         if (v.has_value())
             std::cout << "  " << rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true) << "\n"
                       << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
@@ -806,11 +837,13 @@ namespace
     // loudest; the report; 1 when a track has no output.
     int rendreAlbum (Demande& d, const juce::File& ici)
     {
-        juce::File dossier;
-        auto pistes = pistesDeLAlbum (d, ici, dossier);
+        juce::File dossier = ici.getChildFile (*d.album);
 
-        // The outputs are WAV files («NOM-ostral.wav»).
-        const auto format = formatPour (d, dossier.getChildFile ("album.wav"));
+        // The outputs are «NOM-ostral.wav», or the container asked.
+        const auto conteneur = d.conteneur.value_or (ecriture::Conteneur::wav);
+        const auto format = formatPour (d, dossier.getChildFile (juce::String ("album") + ecriture::EcritureAudio::extension (conteneur)));
+        auto pistes = pistesDeLAlbum (d, format, ici, dossier);
+
         for (const auto& p : pistes)
             if (p.lisible)
                 verifierFrequence (format, p.frequence);
@@ -865,7 +898,7 @@ namespace
         if (v.has_value())
             verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
 
-        afficherAlbum (pistes, d, reglages, dossier, rapportAuto, v, verdict);
+        afficherAlbum (pistes, d, reglages, format, dossier, rapportAuto, v, verdict);
         return manque ? 1 : verdict.has_value() && ! verdict->conforme() ? 3 : 0;
     }
 
