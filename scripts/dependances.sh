@@ -18,7 +18,7 @@ for option in "$@"; do
     case "$option" in
         --tests)
             paquets+=(
-                libgtest-dev libbenchmark-dev libebur128-dev
+                libgtest-dev libbenchmark-dev libebur128-dev sndfile-programs flac
                 jalv jackd2 ardour xvfb xauth valgrind
                 clang libclang-rt-14-dev
                 xsettingsd xdotool imagemagick

@@ -201,6 +201,104 @@ TEST (Livraison, UnAlbumLivreAUneFrequence)
     EXPECT_NEAR (integree (sorties, 44100.0), -14.0, 0.1);
 }
 
+namespace
+{
+    // What libsndfile reads of a file's tags: «Name : …» lines, one per field asked.
+    juce::StringPairArray lireParSndfile (const juce::File& fichier)
+    {
+        const auto e = executer ({ OSTRAL_SNDFILE_METADATA_GET, "--str-title", "--str-artist", "--str-album", "--str-date",
+                                   "--str-comment", "--bext-description", "--bext-originator", fichier.getFullPathName() });
+        juce::StringPairArray champs;
+        for (const auto& ligne : juce::StringArray::fromLines (e.sortie))
+            if (ligne.contains (":"))
+                champs.set (ligne.upToFirstOccurrenceOf (":", false, false).trim(), ligne.fromFirstOccurrenceOf (":", false, false).trim());
+        return champs;
+    }
+
+    // What libFLAC's metaflac reads: «NAME=value» lines.
+    juce::StringPairArray lireParMetaflac (const juce::File& fichier)
+    {
+        const auto e = executer ({ OSTRAL_METAFLAC, "--export-tags-to=-", fichier.getFullPathName() });
+        juce::StringPairArray champs;
+        for (const auto& ligne : juce::StringArray::fromLines (e.sortie))
+            if (ligne.contains ("="))
+                champs.set (ligne.upToFirstOccurrenceOf ("=", false, false), ligne.fromFirstOccurrenceOf ("=", false, false));
+        return champs;
+    }
+}
+
+TEST (Livraison, LesEtiquettesSuivent)
+{
+    // Inputs tagged by other programs, outputs read by other programs: each container keeps what
+    // it has a place for, through a conversion too.
+    DossierTemporaire d;
+    const auto son = rendu::sonDeDemo (f, 3.0);
+    ecrireWav (d["brut.wav"], son, f, 24);
+    const juce::String titre = juce::CharPointer_UTF8 ("Chanson d\xe2\x80\x99\xc3\xa9t\xc3\xa9"), artiste = juce::CharPointer_UTF8 ("Zo\xc3\xa9");
+
+    ASSERT_EQ (executer ({ OSTRAL_SNDFILE_METADATA_SET, "--str-title", titre, "--str-artist", artiste, "--str-album", "Ostral",
+                           "--str-date", "2026", "--str-comment", "mix 3", "--bext-description", "prise 2", "--bext-originator", "studio",
+                           d["brut.wav"].getFullPathName(), d["tag.wav"].getFullPathName() }).code, 0);
+
+    ASSERT_EQ (lancerRendu ({ "--bits", "24", d["brut.wav"].getFullPathName(), d["tag.flac"].getFullPathName() }).code, 0);
+    ASSERT_EQ (executer ({ OSTRAL_METAFLAC, "--set-tag=TITLE=" + titre, "--set-tag=ARTIST=" + artiste, "--set-tag=ALBUM=Ostral",
+                           "--set-tag=DATE=2026", "--set-tag=GENRE=Electronic", "--set-tag=TRACKNUMBER=3",
+                           "--set-tag=ISRC=FRZ032600001", "--set-tag=COMMENT=mix 3", d["tag.flac"].getFullPathName() }).code, 0);
+
+    struct Cas
+    {
+        const char* entree;
+        const char* sortie;
+        std::vector<const char*> options;
+        bool album, bext;   // whether the output has a place for the album (AIFF has not), and the input a «bext»
+    };
+
+    const Cas cas[] = {
+        { "tag.wav", "a.wav", {}, true, true },
+        { "tag.wav", "b.flac", { "--frequence", "44100" }, true, false },
+        { "tag.wav", "c.aif", {}, false, false },
+        { "tag.flac", "d.wav", { "--bits", "16" }, true, false },
+        { "tag.flac", "e.flac", { "--frequence", "96000" }, true, false },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.sortie);
+        juce::StringArray args;
+        for (const char* o : c.options)
+            args.add (o);
+        args.addArray (juce::StringArray { d[c.entree].getFullPathName(), d[c.sortie].getFullPathName() });
+        const auto e = lancerRendu (args);
+        ASSERT_EQ (e.code, 0) << e.sortie;
+
+        const auto lu = lireParSndfile (d[c.sortie]);
+        EXPECT_EQ (lu["Name"], titre);
+        EXPECT_EQ (lu["Artist"], artiste);
+        EXPECT_EQ (lu["Comment"], "mix 3");
+        EXPECT_EQ (lu["Album"], c.album ? "Ostral" : "");
+        EXPECT_EQ (lu["Create date"], c.album ? "2026" : "");
+        EXPECT_EQ (lu["Description"], c.bext ? "prise 2" : "");
+        EXPECT_EQ (lu["Originator"], c.bext ? "studio" : "");
+
+        // The audio is the render's, tags or not.
+        EXPECT_LE (creteReference (lireWav (d[c.sortie])), -1.0 + 1.0e-3);
+    }
+
+    // The fields libsndfile does not show, through a WAV and back to FLAC: our readers and
+    // writers carry them, and metaflac finds them.
+    ASSERT_EQ (lancerRendu ({ d["d.wav"].getFullPathName(), d["f.flac"].getFullPathName() }).code, 0);
+    for (const auto* fichier : { "e.flac", "f.flac" })
+    {
+        SCOPED_TRACE (fichier);
+        const auto v = lireParMetaflac (d[fichier]);
+        EXPECT_EQ (v["TITLE"], titre);
+        EXPECT_EQ (v["GENRE"], "Electronic");
+        EXPECT_EQ (v["TRACKNUMBER"], "3");
+        EXPECT_EQ (v["ISRC"], "FRZ032600001");
+        EXPECT_EQ (v["DATE"], "2026");
+    }
+}
+
 TEST (Livraison, LeDitherEffaceLaDistorsion)
 {
     // A 1 kHz tone at −90 dBFS, about one step of 16 bits: rounded plainly it becomes a square

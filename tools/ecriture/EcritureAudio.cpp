@@ -1,5 +1,6 @@
 #include "EcritureAudio.h"
 
+#include "EcrivainFlac.h"
 #include "RaisonSysteme.h"
 
 #include <atomic>
@@ -226,8 +227,9 @@ int EcritureAudio::balayer (const juce::File& destination)
     return retires;
 }
 
-EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, int canaux, int bits, Conteneur conteneur)
-    : destination (destination_)
+EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, int canaux, int bits, Conteneur conteneur_,
+                              const Etiquettes& etiquettes)
+    : destination (destination_), conteneur (conteneur_)
 {
     struct stat etat {};
     const auto chemin = destination.getFullPathName();
@@ -253,7 +255,8 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
         balayer (destination);
         temporaire = destination.getSiblingFile (nomCache (destination));
         place = suivre (temporaire);
-        descripteur = ::open (temporaire.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Read too: the tags after the audio need the header to know how to count them.
+        descripteur = ::open (temporaire.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
 
     if (descripteur < 0)
@@ -264,13 +267,22 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
     }
 
     auto flux = std::make_unique<Flux> (descripteur, erreurSysteme);
-    juce::WavAudioFormat wav;
-    juce::FlacAudioFormat flac;
-    juce::AiffAudioFormat aiff;
-    juce::AudioFormat* const formats[] = { &wav, &flac, &aiff };
     constexpr int niveauFlac = 5;   // libFLAC's default compression
-    ecrivain.reset (formats[(int) conteneur]->createWriterFor (flux.get(), frequence, (unsigned) canaux, bits, {},
-                                                               conteneur == Conteneur::flac ? niveauFlac : 0));
+
+    if (conteneur == Conteneur::flac)
+    {
+        if (auto flac = std::make_unique<EcrivainFlac> (flux.get(), frequence, canaux, bits, niveauFlac, etiquettes); flac->valide())
+            ecrivain = std::move (flac);
+    }
+    else
+    {
+        juce::WavAudioFormat wav;
+        juce::AiffAudioFormat aiff;
+        juce::AudioFormat& format = conteneur == Conteneur::wav ? static_cast<juce::AudioFormat&> (wav) : aiff;
+        ecrivain.reset (format.createWriterFor (flux.get(), frequence, (unsigned) canaux, bits,
+                                                conteneur == Conteneur::wav ? etiquettes.bext : juce::StringPairArray(), 0));
+        apres = conteneur == Conteneur::wav ? etiquettes.listeInfo() : etiquettes.blocsAiff();
+    }
 
     if (ecrivain == nullptr)
     {
@@ -361,9 +373,63 @@ bool EcritureAudio::versPeripherique (const juce::File& destination)
     return ::stat (destination.getFullPathName().toRawUTF8(), &etat) == 0 && S_ISCHR (etat.st_mode);
 }
 
+// Chunks after the audio, and the container's size that counts them: RIFF's (or RF64's, in its
+// «ds64» chunk) in little-endian, AIFF's FORM in big-endian. A file that could not count them
+// (a RIFF past 4 GB) goes without.
+void EcritureAudio::ajouterApres()
+{
+    const auto fin = ::lseek (descripteur, 0, SEEK_END);
+    unsigned char tete[28] = {};
+
+    if (fin < 0 || ::pread (descripteur, tete, sizeof (tete), 0) != (ssize_t) sizeof (tete))
+    {
+        erreurSysteme = fin < 0 ? errno : EIO;
+        return;
+    }
+
+    const uint64_t taille = (uint64_t) fin + apres.getSize() - 8;
+    unsigned char champ[8];
+    off_t ou = 4;
+    size_t octets = 4;
+
+    if (std::memcmp (tete, "RF64", 4) == 0)
+    {
+        for (int k = 0; k < 8; ++k)
+            champ[k] = (unsigned char) (taille >> (8 * k));
+        ou = 20;
+        octets = 8;
+    }
+    else if (taille > 0xffffffffull)
+    {
+        return;
+    }
+    else if (conteneur == Conteneur::aiff)
+    {
+        for (int k = 0; k < 4; ++k)
+            champ[k] = (unsigned char) (taille >> (8 * (3 - k)));
+    }
+    else
+    {
+        for (int k = 0; k < 4; ++k)
+            champ[k] = (unsigned char) (taille >> (8 * k));
+    }
+
+    if (! toutEcrire (descripteur, static_cast<const char*> (apres.getData()), apres.getSize()))
+    {
+        erreurSysteme = errno;
+        return;
+    }
+
+    if (const auto faits = ::pwrite (descripteur, champ, octets, ou); faits != (ssize_t) octets)
+        erreurSysteme = faits < 0 ? errno : ENOSPC;
+}
+
 void EcritureAudio::achever()
 {
     ecrivain.reset();   // writes the header
+
+    if (erreurSysteme == 0 && temporaire != juce::File() && apres.getSize() > 0)
+        ajouterApres();
 
     // The data on the disk before the name points at it: otherwise a crash after the rename
     // could leave an empty or short file where a good one was.

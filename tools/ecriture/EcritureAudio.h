@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Etiquettes.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -30,9 +32,11 @@ class EcritureAudio
 {
 public:
     // `bits`: 32 is floating point (WAV only), 16 and 24 integers (FLAC and AIFF: integers
-    // only). Throws ErreurEcriture.
+    // only). The tags go where each container keeps them: WAV's «bext» before the audio and its
+    // LIST/INFO after it, FLAC's Vorbis comments before it, AIFF's text chunks after it (an
+    // output to a device gets them only where they come first). Throws ErreurEcriture.
     EcritureAudio (const juce::File& destination, double frequence, int canaux, int bits,
-                   Conteneur conteneur = Conteneur::wav);
+                   Conteneur conteneur = Conteneur::wav, const Etiquettes& etiquettes = {});
     ~EcritureAudio();
 
     // Samples premier … premier + n − 1 of each channel of `bloc`. Throws ErreurEcriture.
@@ -77,8 +81,11 @@ private:
     int erreurSysteme = 0;                // the first errno a write met; 0 while all went well
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     int place = -1;                       // in the signal handler's list of hidden files
+    Conteneur conteneur;
+    juce::MemoryBlock apres;              // the tags' chunks that follow the audio (WAV, AIFF)
 
     void abandonner();
+    void ajouterApres();
     [[noreturn]] void echouer (const juce::String& quoi);
 };
 

@@ -86,7 +86,9 @@ namespace
         try
         {
             fichier = ouvrirEntree (p);
-            rendreDans (p, fichier->source, passe, format, fait);
+            auto formatPiste = format;
+            formatPiste.etiquettes = fichier->etiquettes;
+            rendreDans (p, fichier->source, passe, formatPiste, fait);
         }
         catch (const ecriture::ErreurEcriture& e)
         {

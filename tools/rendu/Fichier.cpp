@@ -87,8 +87,13 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
         return lus;
     };
 
+    fichier->etiquettes = l.etiquettes();
+
     if (frequence > 0.0 && frequence != s.frequence)
+    {
         s = convertir (s, frequence);
+        fichier->etiquettes.changerDeFrequence (l.frequence(), frequence);
+    }
     return fichier;
 }
 

@@ -28,6 +28,7 @@ struct Fichier
     juce::File chemin;
     std::unique_ptr<LectureAudio> lecture;
     Source source;
+    ecriture::Etiquettes etiquettes;   // the file's tags, their time reference at the source's rate
     int64_t fin = -1;   // where a read came short: the data ends there, whatever the header says
 };
 

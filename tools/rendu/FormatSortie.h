@@ -9,13 +9,14 @@ namespace rendu
 {
 
 // What an output is written as: its container (from its name), its depth (32: floating point),
-// for integers its dither, and the rate asked (0: the input's).
+// for integers its dither, the rate asked (0: the input's), and the tags it carries.
 struct FormatSortie
 {
     ecriture::Conteneur conteneur = ecriture::Conteneur::wav;
     int bits = 32;
     Tramage::Genre dither = Tramage::Genre::tpdf;
     double frequence = 0.0;
+    ecriture::Etiquettes etiquettes;
 
     bool entier() const noexcept { return bits < 32; }
 

@@ -36,9 +36,43 @@ namespace
             return o;
         }
 
+        // A chunk's whole content, for tags: nothing past the file's end, nor beyond a size no
+        // tag has.
+        std::optional<juce::MemoryBlock> contenu (int64_t ou, uint64_t n)
+        {
+            constexpr uint64_t tailleMax = 1 << 20;
+            juce::MemoryBlock m;
+
+            if (n > tailleMax || ou < 0 || ou + (int64_t) n > taille || ! flux.setPosition (ou))
+                return std::nullopt;
+            m.setSize ((size_t) n);
+            if (flux.read (m.getData(), (int) n) != (int) n)
+                return std::nullopt;
+            return m;
+        }
+
     private:
         juce::InputStream& flux;
     };
+
+    // The fields of a «LIST» chunk of type INFO: id, size, text, each on even bytes.
+    void lireListeInfo (const juce::MemoryBlock& liste, ecriture::Etiquettes& e)
+    {
+        const auto* o = static_cast<const unsigned char*> (liste.getData());
+        const size_t n = liste.getSize();
+
+        if (n < 4 || std::memcmp (o, "INFO", 4) != 0)
+            return;
+
+        for (size_t ou = 4; ou + 8 <= n;)
+        {
+            const uint32_t taille = (uint32_t) o[ou + 4] | (uint32_t) o[ou + 5] << 8 | (uint32_t) o[ou + 6] << 16 | (uint32_t) o[ou + 7] << 24;
+            if (taille > n - ou - 8)
+                break;
+            e.lireInfo (reinterpret_cast<const char*> (o + ou), o + ou + 8, taille);
+            ou += 8 + (size_t) taille + (taille & 1);
+        }
+    }
 
     uint32_t le32 (const unsigned char* o) { return (uint32_t) o[0] | (uint32_t) o[1] << 8 | (uint32_t) o[2] << 16 | (uint32_t) o[3] << 24; }
     uint16_t le16 (const unsigned char* o) { return (uint16_t) (o[0] | o[1] << 8); }
@@ -84,7 +118,7 @@ namespace
         bool fmt = false, data = false;
         int format = 0;
 
-        for (int64_t ou = 12; ! data;)
+        for (int64_t ou = 12;;)
         {
             const auto tete = o.lire (ou, 8);
             if (! tete)
@@ -119,13 +153,28 @@ namespace
 
                 fmt = true;
             }
-            else if (est (t, "data"))
+            else if (est (t, "data") && ! data)
             {
                 annonceOctets = rf64 && taille == 0xffffffffu ? tailleDs64 : taille;
                 f.debutDonnees = contenu;
                 f.octetsDonnees = tenus (o, contenu, annonceOctets);
                 data = true;
-                break;
+
+                // Tags may follow the audio; a file cut short in it has none.
+                if ((uint64_t) f.octetsDonnees < annonceOctets || annonceOctets > (uint64_t) o.taille)
+                    break;
+                ou = contenu + (int64_t) annonceOctets + (int64_t) (annonceOctets & 1);
+                continue;
+            }
+            else if (est (t, "LIST"))
+            {
+                if (const auto liste = o.contenu (contenu, taille))
+                    lireListeInfo (*liste, f.etiquettes);
+            }
+            else if (est (t, "bext"))
+            {
+                if (const auto bext = o.contenu (contenu, taille))
+                    f.etiquettes.lireBext (bext->getData(), bext->getSize());
             }
 
             ou = contenu + (int64_t) taille + (taille & 1);
@@ -195,7 +244,7 @@ namespace
         bool comm = false, ssnd = false;
         uint64_t octetsSsnd = 0;
 
-        for (int64_t ou = 12; ! (comm && ssnd);)
+        for (int64_t ou = 12;;)
         {
             const auto tete = o.lire (ou, 8);
             if (! tete)
@@ -223,6 +272,11 @@ namespace
                     octetsSsnd = taille >= 8 + (uint64_t) be32 (d->data()) ? taille - 8 - (uint64_t) be32 (d->data()) : 0;
                     ssnd = true;
                 }
+            }
+            else if (est (t, "NAME") || est (t, "AUTH") || est (t, "ANNO"))
+            {
+                if (const auto texte = o.contenu (contenu, taille))
+                    f.etiquettes.lireAiff (reinterpret_cast<const char*> (t), texte->getData(), texte->getSize());
             }
 
             ou = contenu + (int64_t) taille + (taille & 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Etiquettes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -59,7 +61,11 @@ public:
     struct Trou { int64_t debut, longueur; };
     const std::vector<Trou>& silences() const noexcept { return trous; }
 
+    // What its tags say (WAV LIST/INFO and «bext», AIFF text chunks, FLAC Vorbis comments).
+    const ecriture::Etiquettes& etiquettes() const noexcept { return etiquettesLues; }
+
 protected:
+    ecriture::Etiquettes etiquettesLues;
     juce::String nomFormat;
     double frequenceLue = 0.0;
     int canauxLus = 0;

@@ -15,6 +15,9 @@ namespace
 LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
     : flux (std::move (flux_)), decodeur (FLAC__stream_decoder_new())
 {
+    if (decodeur != nullptr)
+        FLAC__stream_decoder_set_metadata_respond (decodeur.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+
     if (decodeur == nullptr
         || FLAC__stream_decoder_init_stream (decodeur.get(), lireOctets, chercher, position, longueur, finDuFlux, trame,
                                              metadonnees, erreur, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -188,6 +191,14 @@ void LectureFlac::noterSilence (int64_t debut, int64_t longueur)
 void LectureFlac::metadonnees (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
 {
     auto& l = lecture (client);
+
+    if (m->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+    {
+        const auto& v = m->data.vorbis_comment;
+        for (uint32_t i = 0; i < v.num_comments; ++i)
+            l.etiquettesLues.lireVorbis (v.comments[i].entry, v.comments[i].length);
+        return;
+    }
 
     // The first stream information is the stream's shape: another one later cannot reshape it.
     if (m->type != FLAC__METADATA_TYPE_STREAMINFO || l.infoLue)

@@ -30,6 +30,7 @@ LecturePcm::LecturePcm (std::unique_ptr<juce::InputStream> flux_, const FormatPc
     nomFormat = f.nom + (f.flottant ? belvane::texte::u8 (" \xc3\xa0 virgule flottante 32 bits") : " " + juce::String (f.bits) + " bits");
     frequenceLue = f.frequence;
     canauxLus = f.canaux;
+    etiquettesLues = f.etiquettes;
     octetsParTrame = f.canaux * f.bits / 8;
     echantillonsAnnonces = f.annonces;
     echantillonsDisponibles = octetsParTrame > 0 ? std::min (f.annonces, f.octetsDonnees / octetsParTrame) : 0;

@@ -20,6 +20,7 @@ struct FormatPcm
     int64_t debutDonnees = 0;     // offset of the first frame
     int64_t octetsDonnees = 0;    // bytes of data the file really holds from there
     int64_t annonces = 0;         // frames the header claims
+    ecriture::Etiquettes etiquettes;
 };
 
 // Reads such data, sample values exactly as the framework's WAV and AIFF readers give them.

@@ -6,7 +6,8 @@ namespace rendu
 SortieMesuree::SortieMesuree (const juce::File& destination, double frequence, int c, const FormatSortie& format, double plafondDb)
     : SortieMesuree (frequence, c, format, plafondDb)
 {
-    ecriture = std::make_unique<ecriture::EcritureAudio> (destination, frequence, canaux, format.bits, format.conteneur);
+    ecriture = std::make_unique<ecriture::EcritureAudio> (destination, frequence, canaux, format.bits, format.conteneur,
+                                                                format.etiquettes);
 }
 
 SortieMesuree::SortieMesuree (double frequence, int c, const FormatSortie& format, double plafondDb)

@@ -601,6 +601,7 @@ namespace
         e.fichier = ouvrir (source, e.format.frequence);
         e.source = e.fichier->source;
         e.frequenceFichier = e.fichier->lecture->frequence();
+        e.format.etiquettes = e.fichier->etiquettes;
         e.chemin = source;
         verifierFrequence (e.format, e.source.frequence);
         e.nom = source.getFullPathName();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace ecriture
+{
+
+// What a recording's tags say, carried from an input to its output: each field as WAV's
+// LIST/INFO, FLAC's Vorbis comments and AIFF's text chunks name it (AIFF has chunks for the
+// title, the artist and a comment only), and a broadcast WAV's «bext» chunk, which goes to WAV
+// outputs alone. Its loudness figures are left behind: they describe the input, not the output.
+struct Etiquettes
+{
+    juce::String titre, artiste, album, date, genre, piste, isrc, commentaire;
+
+    // The «bext» fields, under the keys the framework's WAV writer takes («bwav description»…);
+    // empty when the input had none.
+    juce::StringPairArray bext;
+
+    bool vides() const;
+
+    // The field a container names `id` (an INFO or AIFF chunk id, a Vorbis comment's name in any
+    // case) set to `valeur`; names no field carries are ignored. Text is read as UTF-8 where it is
+    // valid, else as Latin-1; trailing NULs and spaces are dropped.
+    void lireInfo (const char* id, const void* octets, size_t taille);
+    void lireAiff (const char* id, const void* octets, size_t taille);
+    void lireVorbis (const void* octets, size_t taille);   // «NAME=value»
+
+    // The «bext» chunk's content, as read from a file.
+    void lireBext (const void* octets, size_t taille);
+
+    // Where the «bext» chunk's time reference, counted in samples, stands at another rate.
+    void changerDeFrequence (double de, double vers);
+
+    // The fields as each container writes them: a whole «LIST» chunk of type INFO (empty when
+    // there is nothing to write), AIFF's chunks one after another, Vorbis comments.
+    juce::MemoryBlock listeInfo() const;
+    juce::MemoryBlock blocsAiff() const;
+    std::vector<std::string> commentairesVorbis() const;
+};
+
+} // namespace ecriture
