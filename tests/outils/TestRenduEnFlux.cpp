@@ -1,3 +1,4 @@
+#include "LectureAnticipee.h"
 #include "Rendu.h"
 
 #include "PluginProcessor.h"
@@ -145,5 +146,48 @@ TEST (RenduEnFlux, MesureCommeLeTamponEntierEtLibebur128)
         ebur128_destroy (&etat);
 
         EXPECT_NEAR (enFlux.integree, reference, 0.1);
+    }
+}
+
+TEST (RenduEnFlux, LaLectureAnticipeeDonneLaSource)
+{
+    // Reads of every size, a jump ahead, a jump back, past the end, and a source that ends
+    // before it said: what the read-ahead gives is what the source gives.
+    const auto audio = musique (2, 48000.0, 4.0);
+    const int longueur = audio.getNumSamples(), coupure = 150001;
+    auto source = rendu::depuisTampon (audio, 48000.0);
+    auto courte = source;
+    courte.lire = [&] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
+    {
+        const int donnes = (int) std::clamp<int64_t> (coupure - debut, 0, n);
+        return donnes > 0 ? source.lire (bloc, debut, donnes) : 0;
+    };
+
+    struct Lecture
+    {
+        int64_t debut;
+        int n;
+    };
+
+    const Lecture lectures[] = { { 0, 1000 }, { 1000, 70000 }, { 71000, 1 }, { 71001, 200000 }, { 5000, 333 },
+                                 { 5333, 65536 }, { 180000, 4096 }, { longueur - 10, 10 } };
+
+    for (const bool coupee : { false, true })
+    {
+        SCOPED_TRACE (coupee);
+        const auto lue = rendu::anticiper (coupee ? courte : source);
+        juce::AudioBuffer<float> bloc (2, 200000);
+
+        for (const auto& l : lectures)
+        {
+            SCOPED_TRACE (l.debut);
+            const int n = (int) std::min<int64_t> (l.n, longueur - l.debut);
+            const int attendus = coupee ? (int) std::clamp<int64_t> (coupure - l.debut, 0, n) : n;
+            ASSERT_EQ (lue.lire (bloc, l.debut, n), attendus);
+
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < attendus; ++k)
+                    ASSERT_EQ (bloc.getSample (c, k), audio.getSample (c, (int) l.debut + k)) << k;
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "Rendu.h"
 
+#include "EcritureDifferee.h"
+#include "LectureAnticipee.h"
 #include "PluginProcessor.h"
 #include "belvane/Analyseur.h"
 #include "belvane/SansLatence.h"
@@ -117,7 +119,15 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     passage.tailleBloc = tailleBloc;
     passage.latence = rapport.latence;
     passage.longueur = entree.echantillons;
-    passage.lire = entree.lire;
+
+    // Reading (decoding, converting) and what becomes of the output (dither, encoding, measures)
+    // run on other threads beside the processor's.
+    passage.lire = anticiper (entree).lire;
+    EcritureDifferee sortie (canaux, [&] (const juce::AudioBuffer<float>& piece, int premier, int n)
+    {
+        ecrire (piece, premier, n);
+        creteSortie.ajouter (piece, premier, n);
+    });
     float pic = 0.0f;
     float clipPrecedent = 0.0f, limitPrecedent = 0.0f;   // the last block's, weighed with this one's
     passage.traiter = [&] (juce::AudioBuffer<float>& bloc, int entrees)
@@ -136,13 +146,10 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
         limitPrecedent = limit;
         pic = std::max (pic, m.picEntree.exchange (0.0f));
     };
-    passage.sortir = [&] (const juce::AudioBuffer<float>& bloc, int premier, int n)
-    {
-        ecrire (bloc, premier, n);
-        creteSortie.ajouter (bloc, premier, n);
-    };
+    passage.sortir = [&sortie] (const juce::AudioBuffer<float>& bloc, int premier, int n) { sortie.ecrire (bloc, premier, n); };
     passage.progression = progression;
     const int64_t n = passage.executer();
+    sortie.finir();
 
     rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, 0.0f));
     rapport.picEntree = juce::Decibels::gainToDecibels ((double) pic, -240.0);

@@ -1,0 +1,59 @@
+#include "EcritureDifferee.h"
+
+namespace rendu
+{
+
+EcritureDifferee::EcritureDifferee (int canaux, Ecriture s)
+    : suite (std::move (s))
+{
+    for (auto& p : pieces)
+        p.setSize (std::clamp (canaux, 1, 2), taillePiece);
+}
+
+EcritureDifferee::~EcritureDifferee()
+{
+    // A render that failed: the worker is let finish, what it threw is dropped with the rest.
+    if (enCours.valid())
+        enCours.wait();
+}
+
+void EcritureDifferee::passer()
+{
+    if (enCours.valid())
+        enCours.get();   // rethrows
+
+    if (dansCourante == 0)
+        return;
+
+    const int n = dansCourante;
+    auto& piece = pieces[courante];
+    enCours = std::async (std::launch::async, [this, &piece, n] { suite (piece, 0, n); });
+    courante ^= 1;
+    dansCourante = 0;
+}
+
+void EcritureDifferee::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
+{
+    while (n > 0)
+    {
+        const int k = std::min (n, taillePiece - dansCourante);
+        for (int c = 0; c < pieces[courante].getNumChannels(); ++c)
+            pieces[courante].copyFrom (c, dansCourante, bloc, std::min (c, bloc.getNumChannels() - 1), premier, k);
+        dansCourante += k;
+        premier += k;
+        n -= k;
+
+        if (dansCourante == taillePiece)
+            passer();
+    }
+}
+
+void EcritureDifferee::finir()
+{
+    passer();
+
+    if (enCours.valid())
+        enCours.get();
+}
+
+} // namespace rendu
