@@ -120,7 +120,7 @@ void MesureCrete::mesurer (int n)
                 y = interpoles.data();
             }
 
-            const float m = plusGrand (y, n);
+            const float m = pasSuivi > 0.0 ? plusGrandParPas (y, n, recus - demiLargeur) : plusGrand (y, n);
             pics[(size_t) c] = std::max (pics[(size_t) c], m);
 
             // Where, only for a new highest: rare once the first seconds are through.
@@ -136,6 +136,33 @@ void MesureCrete::mesurer (int n)
     }
 
     recus += n;
+}
+
+void MesureCrete::suivrePas (double pas)
+{
+    pasSuivi = pas;
+    parPas.clear();
+}
+
+float MesureCrete::plusGrandParPas (const float* y, int n, int64_t premier)
+{
+    float m = 0.0f;
+
+    // Points before the stream's start are the history's silence.
+    for (int i = (int) std::clamp<int64_t> (-premier, 0, n); i < n;)
+    {
+        const auto k = (size_t) std::floor ((double) (premier + i) / pasSuivi);
+        const int fin = (int) std::clamp<int64_t> ((int64_t) std::ceil ((double) (k + 1) * pasSuivi) - premier, i + 1, n);
+        const float pic = plusGrand (y + i, fin - i);
+
+        if (parPas.size() <= k)
+            parPas.resize (k + 1, 0.0f);
+        parPas[k] = std::max (parPas[k], pic);
+        m = std::max (m, pic);
+        i = fin;
+    }
+
+    return m;
 }
 
 void MesureCrete::ajouter (const float* const* canaux, int n)

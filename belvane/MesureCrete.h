@@ -28,6 +28,12 @@ public:
     float crete (int canal) const noexcept { return pics[(std::size_t) canal]; }
     double position() const noexcept { return positionPic; }
 
+    // After `preparer`, before any sample: the largest magnitude of every span of `pas` samples
+    // (all channels; a point between samples counts in its earlier sample's span) is kept too,
+    // span k in picsParPas()[k]. The last spans are complete once `finir` let them through.
+    void suivrePas (double pas);
+    const std::vector<float>& picsParPas() const noexcept { return parPas; }
+
     static constexpr int facteur = 4;
     static constexpr int demiLargeur = 24;   // input samples on each side of a point
 
@@ -43,6 +49,12 @@ private:
     std::vector<float> pics;
     float pic = 0.0f;
     double positionPic = 0.0;
+    double pasSuivi = 0.0;                   // 0: no spans
+    std::vector<float> parPas;
+
+    // The largest magnitude of points y[0 … n − 1], whose first lies at sample `premier`, each
+    // also counted in its span.
+    float plusGrandParPas (const float* y, int n, int64_t premier);
 
     // The `n` samples at historiques[c][taps − 1 …], whose points lie `demiLargeur` samples
     // behind the newest.

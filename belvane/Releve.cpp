@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace belvane
 {
 
-void Releve::preparer (double frequence, int canaux)
+void Releve::preparer (double frequence, int canaux, bool courbe)
 {
+    suivreCourbe = courbe;
+    points.clear();
     analyse.surTranche = [this] (double z) { tranche (z); };
     analyse.preparer (frequence, canaux);
     tranches.assign ((size_t) tranchesCourtTerme, 0.0);
@@ -49,15 +52,16 @@ void Releve::tranche (double carreMoyen)
         return z;
     };
 
-    if (nombreTranches >= tranchesMomentanee)
-        plusFort (momentanee, tranchesMomentanee);
+    const double rien = std::numeric_limits<double>::quiet_NaN();
+    const double m = nombreTranches >= tranchesMomentanee ? plusFort (momentanee, tranchesMomentanee) : rien;
+    const double c = nombreTranches >= tranchesCourtTerme ? plusFort (courtTerme, tranchesCourtTerme) : rien;
 
-    if (nombreTranches >= tranchesCourtTerme)
+    if (nombreTranches % tranchesParPas == 0)
     {
-        const double z = plusFort (courtTerme, tranchesCourtTerme);
-
-        if (nombreTranches % tranchesParPas == 0)
-            courts.push_back (z);
+        if (nombreTranches >= tranchesCourtTerme)
+            courts.push_back (c);
+        if (suivreCourbe)
+            points.push_back ({ m, c });
     }
 }
 

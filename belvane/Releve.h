@@ -34,7 +34,9 @@ public:
         double hautLufs = 0.0;
     };
 
-    void preparer (double frequence, int canaux);
+    // With `courbe`, the momentary and short-term loudness every 100 ms are kept too (see
+    // `courbe`).
+    void preparer (double frequence, int canaux, bool courbe = false);
 
     // Feeds n samples, as `Analyseur::ajouter` takes them.
     void ajouter (const float* canal0, const float* canal1, int n);
@@ -48,6 +50,16 @@ public:
 
     // Mean squares of the 3 s windows ending every 100 ms, in order.
     const std::vector<double>& courtsTermes() const noexcept { return courts; }
+
+    // Every 100 ms from the start, when asked: the mean squares of the momentary (400 ms) and
+    // short-term (3 s) windows ending there, NaN before there is that much audio. Point k ends
+    // at (k + 1) · pas() seconds.
+    struct Point
+    {
+        double momentanee, courtTerme;
+    };
+    const std::vector<Point>& courbe() const noexcept { return points; }
+    double pas() const noexcept { return tranchesParPas * analyse.dureeTranche(); }
 
     // The loudness range of short-term mean squares (of one stream or of several in a row):
     // absolute gate at −70 LUFS, relative gate 20 LU under their mean. Nothing when no value
@@ -69,6 +81,8 @@ private:
     int64_t nombreTranches = 0;              // slices so far
     std::optional<Maximum> momentanee, courtTerme;
     std::vector<double> courts;
+    bool suivreCourbe = false;
+    std::vector<Point> points;
 
     void tranche (double carreMoyen);
 

@@ -349,6 +349,32 @@ std::optional<Conteneur> EcritureAudio::conteneurPour (const juce::File& destina
     return std::nullopt;
 }
 
+void ecrireFichier (const juce::File& destination, const void* octets, size_t taille)
+{
+    EcritureAudio::balayer (destination);
+    const auto temporaire = destination.getSiblingFile (EcritureAudio::nomCache (destination));
+    const auto chemin = temporaire.getFullPathName();
+    int place = suivre (temporaire);
+    const int d = ::open (chemin.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int code = d < 0 ? errno : 0;
+
+    if (code == 0 && ! toutEcrire (d, static_cast<const char*> (octets), taille))
+        code = errno;
+    if (code == 0 && ::fsync (d) != 0)
+        code = errno;
+    if (d >= 0 && ::close (d) != 0 && code == 0 && errno != EINTR)
+        code = errno;
+    if (code == 0 && std::rename (chemin.toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
+        code = errno;
+
+    if (code != 0)
+        ::unlink (chemin.toRawUTF8());
+    oublier (place);
+
+    if (code != 0)
+        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire ") + destination.getFullPathName() + " : " + raisonSysteme (code) };
+}
+
 const char* EcritureAudio::extension (Conteneur conteneur)
 {
     const char* const extensions[] = { ".wav", ".flac", ".aif" };

@@ -89,4 +89,8 @@ private:
     [[noreturn]] void echouer (const juce::String& quoi);
 };
 
+// A small file (a table, a picture) written whole the same way: into a hidden file beside
+// `destination`, every write checked, on the disk, then renamed over it. Throws ErreurEcriture.
+void ecrireFichier (const juce::File& destination, const void* octets, size_t taille);
+
 } // namespace ecriture

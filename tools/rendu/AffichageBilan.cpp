@@ -2,6 +2,7 @@
 
 #include "belvane/texte/Nombres.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace rendu
@@ -301,6 +302,37 @@ juce::var cibleEnJson (const Cible& c, const Verdict& v)
     o->setProperty ("crete_conforme", v.creteOk);
     o->setProperty ("conforme", v.conforme());
     return o.release();
+}
+
+std::string courbeEnCsv (const std::vector<PointCourbe>& courbe)
+{
+    // The C library's formatting would follow the locale; this never does.
+    const auto champ = [] (std::string& ligne, double v, int decimales)
+    {
+        if (std::isfinite (v))
+        {
+            char tampon[32];
+            const auto fin = std::to_chars (tampon, tampon + sizeof (tampon), v, std::chars_format::fixed, decimales).ptr;
+            ligne.append (tampon, fin);
+        }
+    };
+
+    std::string csv = "temps_s,momentanee_lufs,court_terme_lufs,crete_vraie_dbtp\n";
+    csv.reserve (csv.size() + courbe.size() * 28);
+
+    for (const auto& p : courbe)
+    {
+        champ (csv, p.temps, 3);
+        csv += ',';
+        champ (csv, p.momentanee, 2);
+        csv += ',';
+        champ (csv, p.courtTerme, 2);
+        csv += ',';
+        champ (csv, p.crete, 2);
+        csv += '\n';
+    }
+
+    return csv;
 }
 
 } // namespace rendu

@@ -31,6 +31,11 @@ juce::String bilanEnTexte (const std::vector<FichierMesure>& fichiers, const std
 juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::optional<BilanAlbum>& album,
                        const std::optional<Cible>& cible);
 
+// The loudness over time as CSV: a header row (temps_s,momentanee_lufs,court_terme_lufs,
+// crete_vraie_dbtp), then one row per 100 ms; «.» decimals whatever the locale, empty where
+// there is no value.
+std::string courbeEnCsv (const std::vector<PointCourbe>& courbe);
+
 // A verdict as the report prints it: «  Cible −14 LUFS ±1 LU, −1 dBTP : … → conforme», one line.
 juce::String verdictEnTexte (const Cible& cible, const Verdict& verdict);
 

@@ -16,6 +16,25 @@ namespace
         return magnitude > 0.0f ? 20.0 * std::log10 ((double) magnitude) : moinsInfini;
     }
 
+    // A loudness, or NaN when it has none to show.
+    double sonie (double carreMoyen)
+    {
+        const double l = belvane::Releve::lufs (carreMoyen);
+        return std::isfinite (l) && l > -70.0 ? l : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    std::vector<PointCourbe> pointsDeCourbe (const belvane::Releve& releve, const std::vector<double>& cretes)
+    {
+        std::vector<PointCourbe> points;
+        const auto& valeurs = releve.courbe();
+        points.reserve (valeurs.size());
+
+        for (size_t k = 0; k < valeurs.size(); ++k)
+            points.push_back ({ (double) (k + 1) * releve.pas(), sonie (valeurs[k].momentanee), sonie (valeurs[k].courtTerme),
+                                k < cretes.size() ? cretes[k] : moinsInfini });
+        return points;
+    }
+
     void completerSonie (Bilan& b, const belvane::Releve& releve)
     {
         const auto& analyseur = releve.analyseur();
@@ -29,12 +48,14 @@ namespace
     }
 }
 
-Bilan dresserBilan (const Source& audio)
+Bilan dresserBilan (const Source& audio, bool courbe)
 {
     const int canaux = std::clamp (audio.canaux, 1, 2);
     belvane::Releve releve;
-    releve.preparer (audio.frequence, canaux);
+    releve.preparer (audio.frequence, canaux, courbe);
     CretePointe crete (canaux);
+    if (courbe)
+        crete.suivrePas (releve.pas() * audio.frequence);
     float creteEchantillon = 0.0f;
 
     Bilan b;
@@ -59,6 +80,9 @@ Bilan dresserBilan (const Source& audio)
         b.cretesCanaux.push_back (crete.canal (c));
     b.instantCrete = crete.position() / audio.frequence;
     b.creteEchantillon = dbfs (creteEchantillon);
+
+    if (courbe)
+        b.courbe = pointsDeCourbe (releve, crete.picsParPas());
     return b;
 }
 

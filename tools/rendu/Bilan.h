@@ -11,6 +11,15 @@
 namespace rendu
 {
 
+// The loudness of a file over time, every 100 ms: where the step ends (seconds), the momentary
+// and short-term loudness of the windows ending there (LUFS; NaN before there is a window's
+// worth of audio, or under the absolute gate of −70 LUFS), the step's own true peak (dBTP, −inf
+// for silence).
+struct PointCourbe
+{
+    double temps, momentanee, courtTerme, crete;
+};
+
 // What a mastering engineer checks in a file before delivery, measured in one pass.
 struct Bilan
 {
@@ -30,10 +39,12 @@ struct Bilan
     // Mean squares of the 400 ms blocks and of the 3 s windows every 100 ms: what an album
     // is gated on.
     std::vector<double> blocs, courtsTermes;
+
+    std::vector<PointCourbe> courbe;   // when asked
 };
 
-// Reads the whole source once.
-Bilan dresserBilan (const Source& audio);
+// Reads the whole source once; with `courbe`, its loudness over time too.
+Bilan dresserBilan (const Source& audio, bool courbe = false);
 
 // Several files as if played one after another: loudness and range gated jointly, the highest
 // true peak, the loudest and quietest of them (their index; −1 when none was measurable).

@@ -33,6 +33,14 @@ double CretePointe::finir()
     return plusHaute;
 }
 
+std::vector<double> CretePointe::picsParPas() const
+{
+    std::vector<double> db;
+    for (const float pic : mesure.picsParPas())
+        db.push_back (pic > 0.0f ? 20.0 * std::log10 ((double) pic) : -std::numeric_limits<double>::infinity());
+    return db;
+}
+
 double CretePointe::canal (int c) const
 {
     const float pic = mesure.crete (c);

@@ -25,6 +25,11 @@ public:
     double canal (int c) const;
     double position() const noexcept { return mesure.position(); }
 
+    // Before any sample: the peak of every span of `pas` samples is kept too; after finir, span
+    // k's in dBTP (−inf for silence).
+    void suivrePas (double pas) { mesure.suivrePas (pas); }
+    std::vector<double> picsParPas() const;
+
 private:
     int canaux;
     belvane::MesureCrete mesure;

@@ -4,6 +4,7 @@
 #include "EcritureAudio.h"
 #include "Conversion.h"
 #include "Fichier.h"
+#include "Graphique.h"
 #include "RaisonSysteme.h"
 #include "Rendu.h"
 #include "RenduCible.h"
@@ -33,6 +34,7 @@ namespace
         "usage : ostral-rendu [réglages] [--frequence HZ] [--bits N] [--dither D] [--cible LUFS[,DBTP]] [--json]\n"
         "                    [ENTREE [SORTIE]]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
+        "                     [--courbe CSV] [--graphique PNG]\n"
         "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
         "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
         "                     [--conteneur C] [--frequence HZ] [--bits N] [--dither D]\n"
@@ -67,6 +69,13 @@ namespace
         "             avec plusieurs fichiers, celui de l'album qu'ils forment ; avec --cible, le\n"
         "             verdict à ±1 LU (--tolerance pour changer, 0,1 LU pour un rendu) ; statut 3 si\n"
         "             l'un n'est pas conforme\n"
+        "  --courbe : la sonie au fil du temps en CSV, une ligne toutes les 0,1 s (temps_s,\n"
+        "             momentanee_lufs, court_terme_lufs, crete_vraie_dbtp ; des points décimaux) ;\n"
+        "             avec plusieurs fichiers, un dossier où écrire NOM.csv ; avec un rendu, celle\n"
+        "             du fichier écrit\n"
+        "  --graphique : la même en image PNG (1600 × 500) : courbes momentanée et court terme,\n"
+        "                intégrée et cible, court terme max. et crête vraie marqués ; avec\n"
+        "                plusieurs fichiers, un dossier où écrire NOM.png\n"
         "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
         "           du fichier (--depuis SECONDES : à partir de ce point), visant −10 LUFS sur ces\n"
         "           six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces\n"
@@ -238,10 +247,80 @@ namespace
         }
     };
 
+    // What the command line asks for.
+    struct Demande
+    {
+        ostral::Reglages reglages;
+        std::optional<int> bits;                        // 32: floating point
+        std::optional<rendu::Tramage::Genre> dither;
+        std::optional<int> frequence;                   // of the output, when it is to be converted
+        std::optional<ecriture::Conteneur> conteneur;   // of an album's outputs
+        bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
+        double depuis = -1.0;
+        double secondesDemo = 8.0;
+        std::optional<rendu::Cible> cible;
+        std::optional<double> tolerance;
+        std::optional<juce::String> album;   // the output folder
+        std::optional<juce::String> courbe, graphique;   // the loudness over time: a CSV, a PNG (or folders)
+        juce::StringArray options;            // those given, by name
+        int travaux = (int) std::max (1u, std::thread::hardware_concurrency());
+        juce::StringArray fichiers;
+    };
+
+    // Where a file's loudness over time goes: the paths given, or with several files NAME.csv
+    // and NAME.png in the folders given.
+    juce::File destinationTrace (const juce::String& donne, const juce::File& entree, const char* extension,
+                                 const juce::File& ici, bool plusieurs)
+    {
+        const auto lieu = ici.getChildFile (donne);
+        return plusieurs ? lieu.getChildFile (entree.getFileNameWithoutExtension() + extension) : lieu;
+    }
+
+    // Checked before any work: with several files, the folders exist and no two files would
+    // write the same table or picture.
+    void verifierTraces (const Demande& d, const juce::File& ici, const juce::StringArray& noms, bool plusieurs)
+    {
+        for (const auto* trace : { &d.courbe, &d.graphique })
+        {
+            if (! trace->has_value() || ! plusieurs)
+                continue;
+
+            const auto dossier = ici.getChildFile (**trace);
+            if (! dossier.isDirectory())
+                throw ErreurUsage { (trace == &d.courbe ? juce::String ("--courbe") : juce::String ("--graphique"))
+                                    + u8 (" attend un dossier existant avec plusieurs fichiers : ") + dossier.getFullPathName() };
+
+            for (int i = 0; i < noms.size(); ++i)
+                for (int j = 0; j < i; ++j)
+                    if (ici.getChildFile (noms[i]).getFileNameWithoutExtension() == ici.getChildFile (noms[j]).getFileNameWithoutExtension())
+                        throw ErreurUsage { noms[j] + " et " + noms[i] + u8 (" donneraient la même courbe dans ") + dossier.getFullPathName() };
+        }
+    }
+
+    void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demande& d, const juce::File& ici, bool plusieurs)
+    {
+        if (d.courbe.has_value())
+        {
+            const auto csv = rendu::courbeEnCsv (b.courbe);
+            ecriture::ecrireFichier (destinationTrace (*d.courbe, entree, ".csv", ici, plusieurs), csv.data(), csv.size());
+        }
+
+        if (d.graphique.has_value())
+        {
+            const auto png = rendu::enPng (rendu::dessinerCourbe (b, entree.getFileName(), d.cible));
+            ecriture::ecrireFichier (destinationTrace (*d.graphique, entree, ".png", ici, plusieurs), png.getData(), png.getSize());
+        }
+    }
+
     // The loudness report of each file, then of the album they make: 0 when all are read (and
     // meet the target if there is one), 1 when one could not be read, 3 when one misses the target.
-    int mesurerFichiers (const juce::StringArray& noms, const juce::File& ici, bool json, const std::optional<rendu::Cible>& cible)
+    int mesurerFichiers (const juce::StringArray& noms, const juce::File& ici, const Demande& d)
     {
+        const bool json = d.json;
+        const auto& cible = d.cible;
+        const bool plusieurs = noms.size() > 1;
+        verifierTraces (d, ici, noms, plusieurs);
+
         std::vector<rendu::FichierMesure> fichiers;
         bool illisible = false;
 
@@ -259,8 +338,9 @@ namespace
             try
             {
                 const auto fichier = ouvrir (f.fichier);
-                f.bilan = rendu::dresserBilan (fichier->source);
+                f.bilan = rendu::dresserBilan (fichier->source, d.courbe.has_value() || d.graphique.has_value());
                 avertir (*fichier);
+                ecrireTraces (*f.bilan, f.fichier, d, ici, plusieurs);
             }
             catch (const ErreurFichier& e)
             {
@@ -388,25 +468,6 @@ namespace
                   << " (" << format.enTexte (r.frequence, frequenceFichier) << ")\n";
     }
 
-    // What the command line asks for.
-    struct Demande
-    {
-        ostral::Reglages reglages;
-        std::optional<int> bits;                        // 32: floating point
-        std::optional<rendu::Tramage::Genre> dither;
-        std::optional<int> frequence;                   // of the output, when it is to be converted
-        std::optional<ecriture::Conteneur> conteneur;   // of an album's outputs
-        bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
-        double depuis = -1.0;
-        double secondesDemo = 8.0;
-        std::optional<rendu::Cible> cible;
-        std::optional<double> tolerance;
-        std::optional<juce::String> album;   // the output folder
-        juce::StringArray options;            // those given, by name
-        int travaux = (int) std::max (1u, std::thread::hardware_concurrency());
-        juce::StringArray fichiers;
-    };
-
     Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
@@ -451,6 +512,8 @@ namespace
             else if (a == "--cible")      d.cible = lireCible (valeur());
             else if (a == "--tolerance")  d.tolerance = lireValeur (a, valeur(), 0.0f, 10.0f, "LU");
             else if (a == "--album")      d.album = valeur();
+            else if (a == "--courbe")     d.courbe = valeur();
+            else if (a == "--graphique")  d.graphique = valeur();
             else if (a == "--travaux")    d.travaux = lireEntier (a, valeur(), 1, 64);
             else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
             else if (a == "--version")    { d.version = true; return d; }
@@ -469,7 +532,7 @@ namespace
     }
 
     // Options that go only with others, checked before any work.
-    void verifierDemande (const Demande& d)
+    void verifierDemande (const Demande& d, const juce::File& ici)
     {
         if (d.fichiers.size() > 2 && ! d.mesure && ! d.album.has_value())
             throw ErreurUsage { "trop de fichiers" };
@@ -479,10 +542,22 @@ namespace
             throw ErreurUsage { "--mesure attend au moins un fichier" };
         if (d.mesure)
             for (const auto& o : d.options)
-                if (o != "--mesure" && o != "--cible" && o != "--tolerance" && o != "--json")
+                if (o != "--mesure" && o != "--cible" && o != "--tolerance" && o != "--json" && o != "--courbe" && o != "--graphique")
                     throw ErreurUsage { o + " ne va pas avec --mesure, qui mesure sans rendre" };
         if (d.album.has_value() && d.album->isEmpty())
             throw ErreurUsage { u8 ("--album attend un dossier de sortie, pas un nom vide") };
+        for (const auto* trace : { &d.courbe, &d.graphique })
+        {
+            const auto option = trace == &d.courbe ? "--courbe" : "--graphique";
+
+            if (trace->has_value() && (*trace)->isEmpty())
+                throw ErreurUsage { juce::String (option) + u8 (" attend un fichier (ou un dossier, avec plusieurs fichiers)") };
+            if (trace->has_value() && (d.album.has_value() || (d.autoDemande && d.fichiers.size() < 2)))
+                throw ErreurUsage { juce::String (option) + u8 (" va avec --mesure ou le rendu d'un fichier") };
+            if (trace->has_value() && ! d.mesure && d.fichiers.size() > 1
+                && ecriture::EcritureAudio::versPeripherique (ici.getChildFile (d.fichiers[1])))
+                throw ErreurUsage { juce::String (option) + u8 (" lit le fichier écrit : pas avec une sortie vers un périphérique") };
+        }
         if (d.conteneur.has_value() && ! d.album.has_value())
             throw ErreurUsage { u8 ("--conteneur va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") };
         if (d.album.has_value() && d.fichiers.isEmpty())
@@ -636,7 +711,7 @@ namespace
     }
 
     // The render itself, then what the reading found and the report; 3 when a target is missed.
-    int rendreVers (const Entree& e, const Demande& d, bool avertirApres)
+    int rendreVers (const Entree& e, const Demande& d, bool avertirApres, const juce::File& ici)
     {
         const double frequence = e.source.frequence;
         Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
@@ -693,6 +768,10 @@ namespace
             if (verdict.has_value())
                 std::cout << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
         }
+
+        // The curve is the written file's, read back as --mesure reads it.
+        if (d.courbe.has_value() || d.graphique.has_value())
+            ecrireTraces (rendu::dresserBilan (ouvrir (e.destination)->source, true), e.destination, d, ici, false);
 
         return verdict.has_value() && ! verdict->conforme() ? 3 : 0;
     }
@@ -913,14 +992,14 @@ namespace
             return 0;
         }
 
-        verifierDemande (d);
         const auto ici = juce::File::getCurrentWorkingDirectory();
+        verifierDemande (d, ici);
 
         if (d.mesure)
         {
             if (d.cible.has_value() && d.tolerance.has_value())
                 d.cible->tolerance = *d.tolerance;
-            return mesurerFichiers (d.fichiers, ici, d.json, d.cible);
+            return mesurerFichiers (d.fichiers, ici, d);
         }
 
         if (d.album.has_value())
@@ -957,7 +1036,7 @@ namespace
             d.reglages = *decision.reglages;
         }
 
-        return rendreVers (e, d, ! d.autoDemande);
+        return rendreVers (e, d, ! d.autoDemande, ici);
     }
 }
 

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The README's pictures that the tools draw: a song's loudness over time by
+# `ostral-rendu --mesure --graphique`, its verses quiet and its chorus loud, measured against a
+# −14 LUFS target. Written into docs/.
+# Usage: scripts/images-readme.sh [build folder, default ./build]
+set -euo pipefail
+
+racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+construction=$(realpath "${1:-$racine/build}")
+rendu="$construction/tools/ostral-rendu"
+travail=$(mktemp -d)
+trap 'rm -rf "$travail"' EXIT
+mkdir -p "$racine/docs"
+
+# The demo's dense mix as a 16-bit master, then a song from it: a verse 16 dB down, the chorus,
+# two seconds of silence, the verse again.
+(cd "$travail" && "$rendu" --demo 60 > /dev/null && "$rendu" --bits 16 ostral-demo-entree.wav master.wav > /dev/null)
+/usr/bin/python3 - "$travail" <<'PYTHON'
+import array, sys, wave
+
+with wave.open(f"{sys.argv[1]}/master.wav", "rb") as w:
+    frequence = w.getframerate()
+    echantillons = array.array("h", w.readframes(w.getnframes()))
+
+seconde = 2 * frequence
+couplet = array.array("h", (int(x * 0.16) for x in echantillons[:25 * seconde]))
+refrain = echantillons[25 * seconde:47 * seconde]
+with wave.open(f"{sys.argv[1]}/chanson.wav", "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(frequence)
+    w.writeframes((couplet + refrain + array.array("h", [0] * (2 * seconde)) + couplet[:12 * seconde]).tobytes())
+PYTHON
+
+"$rendu" --mesure --cible -14,-1 --graphique "$racine/docs/courbe-sonie.png" "$travail/chanson.wav" > /dev/null || true
+echo "images-readme: docs/courbe-sonie.png"

@@ -1,0 +1,235 @@
+#include "CreteDuFichier.h"
+#include "Processus.h"
+#include "Rendu.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+// The loudness over time, as a table and as a picture: the table read against libebur128 at the
+// same instants, the picture decoded and looked into.
+namespace
+{
+    constexpr double f = 48000.0;
+
+    Execution lancerRendu (juce::StringArray args)
+    {
+        args.insert (0, OSTRAL_RENDU);
+        return executer (args);
+    }
+
+    // A quiet verse, a loud chorus, then two seconds of silence.
+    juce::AudioBuffer<float> chanson()
+    {
+        const auto couplet = rendu::sonDeDemo (f, 12.0), refrain = rendu::sonDeDemo (f, 8.0);
+        juce::AudioBuffer<float> b (2, couplet.getNumSamples() + refrain.getNumSamples() + (int) (2.0 * f));
+        b.clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            b.addFrom (c, 0, couplet, c, 0, couplet.getNumSamples(), 0.1f);
+            b.addFrom (c, couplet.getNumSamples(), refrain, c, 0, refrain.getNumSamples(), 0.8f);
+        }
+        return b;
+    }
+
+    struct Ligne
+    {
+        double temps;
+        std::optional<double> momentanee, courtTerme, crete;
+    };
+
+    std::vector<Ligne> lireCsv (const juce::File& fichier, juce::String& entete)
+    {
+        auto lignes = juce::StringArray::fromLines (fichier.loadFileAsString().trimEnd());
+        entete = lignes[0];
+        std::vector<Ligne> lues;
+        const auto valeur = [] (const juce::String& t) { return t.isEmpty() ? std::optional<double>() : std::optional<double> (std::stod (t.toStdString())); };
+
+        for (int i = 1; i < lignes.size(); ++i)
+        {
+            const auto champs = juce::StringArray::fromTokens (lignes[i], ",", "");
+            EXPECT_EQ (champs.size(), 4) << lignes[i];
+            lues.push_back ({ std::stod (champs[0].toStdString()), valeur (champs[1]), valeur (champs[2]), valeur (champs[3]) });
+        }
+        return lues;
+    }
+}
+
+TEST (Courbe, LueCommeLibebur128)
+{
+    DossierTemporaire d;
+    const auto son = chanson();
+    ecrireWav (d["chanson.wav"], son, f);
+
+    const auto e = lancerRendu ({ "--mesure", "--courbe", d["chanson.csv"].getFullPathName(), d["chanson.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+
+    juce::String entete;
+    const auto lignes = lireCsv (d["chanson.csv"], entete);
+    EXPECT_EQ (entete, "temps_s,momentanee_lufs,court_terme_lufs,crete_vraie_dbtp");
+    ASSERT_EQ (lignes.size(), (size_t) (son.getNumSamples() / 4800));
+
+    // libebur128 fed 100 ms at a time, asked after each.
+    auto* etat = ebur128_init (2, (unsigned long) f, EBUR128_MODE_M | EBUR128_MODE_S);
+    std::vector<float> entrelace (2 * 4800);
+    const std::vector<float> gauche (son.getReadPointer (0), son.getReadPointer (0) + son.getNumSamples()),
+                             droite (son.getReadPointer (1), son.getReadPointer (1) + son.getNumSamples());
+    int comparees = 0, vides = 0;
+    double crete = -HUGE_VAL;
+
+    for (size_t k = 0; k < lignes.size(); ++k)
+    {
+        SCOPED_TRACE (lignes[k].temps);
+        const int debut = (int) k * 4800;
+        for (int i = 0; i < 4800; ++i)
+            for (int c = 0; c < 2; ++c)
+                entrelace[(size_t) (2 * i + c)] = son.getSample (c, debut + i);
+        ebur128_add_frames_float (etat, entrelace.data(), 4800);
+        EXPECT_NEAR (lignes[k].temps, (double) (k + 1) * 0.1, 1.0e-9);
+
+        double m = 0.0, s = 0.0;
+        ebur128_loudness_momentary (etat, &m);
+        ebur128_loudness_shortterm (etat, &s);
+
+        // Empty before a window's worth of audio, and where libebur128 reads under −70 LUFS.
+        const std::pair<const std::optional<double>*, std::pair<double, double>> valeurs[] = {
+            { &lignes[k].momentanee, { m, 0.4 } }, { &lignes[k].courtTerme, { s, 3.0 } } };
+
+        for (const auto& [lue, reference] : valeurs)
+        {
+            const bool attendue = lignes[k].temps >= reference.second - 1.0e-9 && std::isfinite (reference.first) && reference.first > -70.0;
+            EXPECT_EQ (lue->has_value(), attendue);
+            if (lue->has_value() && attendue)
+            {
+                EXPECT_NEAR (**lue, reference.first, 0.05);
+                ++comparees;
+            }
+            vides += lue->has_value() ? 0 : 1;
+        }
+
+        // The step's own true peak, as the report's meter reads it: four points per sample and a
+        // shorter kernel, which may read up to half a dB under the independent meter's sixteen
+        // and a few hundredths over; silence has none.
+        const float pic = std::max (CreteReference().mesurer (gauche, debut, debut + 4800), CreteReference().mesurer (droite, debut, debut + 4800));
+        if (pic > 0.01f)
+        {
+            ASSERT_TRUE (lignes[k].crete.has_value());
+            EXPECT_LE (*lignes[k].crete, 20.0 * std::log10 (pic) + 0.1);
+            EXPECT_GE (*lignes[k].crete, 20.0 * std::log10 (pic) - 0.5);
+            crete = std::max (crete, *lignes[k].crete);
+        }
+        else if (pic == 0.0f)
+        {
+            EXPECT_FALSE (lignes[k].crete.has_value());
+        }
+    }
+
+    ebur128_destroy (&etat);
+    EXPECT_GT (comparees, 300);
+
+    // The highest step is the file's true peak as --mesure gives it.
+    const auto json = lancerRendu ({ "--mesure", "--json", d["chanson.wav"].getFullPathName() });
+    EXPECT_NEAR (crete, (double) juce::JSON::parse (json.sortie)["crete_vraie_dbtp"], 0.006);
+    EXPECT_GT (vides, 30);   // the start, and the silence at the end
+}
+
+TEST (Courbe, UnRenduDonneCelleDuFichierEcrit)
+{
+    DossierTemporaire d;
+    ecrireWav (d["chanson.wav"], chanson(), f);
+
+    const auto rendu = lancerRendu ({ "--cible", "-14,-1", "--courbe", d["rendu.csv"].getFullPathName(), "--graphique",
+                                      d["rendu.png"].getFullPathName(), d["chanson.wav"].getFullPathName(), d["master.flac"].getFullPathName() });
+    ASSERT_EQ (rendu.code, 0) << rendu.sortie;
+    const auto mesure = lancerRendu ({ "--mesure", "--courbe", d["mesure.csv"].getFullPathName(), d["master.flac"].getFullPathName() });
+    ASSERT_EQ (mesure.code, 0) << mesure.sortie;
+
+    EXPECT_TRUE (d["rendu.png"].existsAsFile());
+    EXPECT_EQ (d["rendu.csv"].loadFileAsString(), d["mesure.csv"].loadFileAsString());
+}
+
+TEST (Courbe, LeGraphique)
+{
+    DossierTemporaire d;
+    ecrireWav (d["chanson.wav"], chanson(), f);
+
+    struct Cas
+    {
+        std::vector<const char*> cible;
+        bool ligneRouge;
+    };
+
+    for (const auto& c : { Cas { {}, false }, Cas { { "--cible", "-14" }, true } })
+    {
+        SCOPED_TRACE (c.ligneRouge);
+        juce::StringArray args { "--mesure", "--graphique", d["chanson.png"].getFullPathName() };
+        for (const char* a : c.cible)
+            args.add (a);
+        args.add (d["chanson.wav"].getFullPathName());
+        const auto e = lancerRendu (args);
+        ASSERT_EQ (e.code, 0) << e.sortie;
+
+        const auto image = juce::ImageFileFormat::loadFrom (d["chanson.png"]);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GE (image.getWidth(), 1600);
+        EXPECT_GE (image.getHeight(), 500);
+
+        // The window's dark background, the curves drawn over the screen, the target in red.
+        const auto coin = image.getPixelAt (2, 2);
+        EXPECT_LT (coin.getPerceivedBrightness(), 0.1f);
+        int clairs = 0, rouges = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = image.getWidth() / 10; x < image.getWidth() * 8 / 10; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                clairs += p.getPerceivedBrightness() > 0.8f ? 1 : 0;
+                rouges += p.getRed() > 200 && p.getGreen() < 90 && p.getBlue() < 90 ? 1 : 0;
+            }
+        EXPECT_GT (clairs, 2000);
+        EXPECT_EQ (rouges > 1000, c.ligneRouge) << rouges;
+    }
+}
+
+TEST (Courbe, PlusieursFichiers)
+{
+    DossierTemporaire d;
+    ecrireWav (d["un.wav"], rendu::sonDeDemo (f, 4.0), f);
+    ecrireWav (d["deux.wav"], chanson(), f);
+    d["courbes"].createDirectory();
+    d["autre"].createDirectory();
+    ecrireWav (d["autre"].getChildFile ("un.wav"), rendu::sonDeDemo (f, 2.0), f);
+
+    const auto e = lancerRendu ({ "--mesure", "--courbe", d["courbes"].getFullPathName(), "--graphique", d["courbes"].getFullPathName(),
+                                  d["un.wav"].getFullPathName(), d["deux.wav"].getFullPathName() });
+    ASSERT_EQ (e.code, 0) << e.sortie;
+    for (const char* nom : { "un.csv", "deux.csv", "un.png", "deux.png" })
+        EXPECT_TRUE (d["courbes"].getChildFile (nom).existsAsFile()) << nom;
+
+    // Refused before any work, nothing written.
+    struct Cas
+    {
+        juce::StringArray args;
+        const char* dit;
+    };
+
+    const Cas cas[] = {
+        { { "--mesure", "--courbe", d["absent"].getFullPathName(), d["un.wav"].getFullPathName(), d["deux.wav"].getFullPathName() },
+          "attend un dossier existant" },
+        { { "--mesure", "--courbe", d["autre"].getFullPathName(), d["un.wav"].getFullPathName(), d["autre"].getChildFile ("un.wav").getFullPathName() },
+          "la m\xc3\xaame courbe" },
+        { { "--album", d["autre"].getFullPathName(), "--courbe", d["x.csv"].getFullPathName(), d["un.wav"].getFullPathName() },
+          "--mesure ou le rendu d'un fichier" },
+        { { "--courbe", d["x.csv"].getFullPathName(), d["un.wav"].getFullPathName(), "/dev/null" }, "p\xc3\xa9riph\xc3\xa9rique" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto refus = lancerRendu (c.args);
+        EXPECT_EQ (refus.code, 2);
+        EXPECT_TRUE (refus.sortie.contains (juce::CharPointer_UTF8 (c.dit))) << refus.sortie;
+        EXPECT_FALSE (d["x.csv"].exists() || d["autre"].getChildFile ("un.csv").exists());
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Bilan.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace rendu
+{
+
+// A file's loudness over time as a picture, in the window's look (its dark palette, its
+// screens): the momentary and short-term curves, the integrated loudness and the target as
+// lines, the loudest short-term span and the true-peak maximum marked, time and LUFS axes, the
+// file's name and figures as a title. Drawn by the framework's software renderer: no display
+// needed. Readable shrunk to half: no text under 20 px.
+juce::Image dessinerCourbe (const Bilan& bilan, const juce::String& nom, const std::optional<Cible>& cible,
+                            int largeur = 1600, int hauteur = 500);
+
+// An RGB picture as PNG bytes. Flat colours and lines compress well with the simplest row filter
+// and a light level: a few times faster than the framework's writer, which tries every filter
+// on every row, for a file about as small.
+juce::MemoryBlock enPng (const juce::Image& image);
+
+} // namespace rendu
