@@ -68,6 +68,7 @@ void Sonometre::recommencer() noexcept
     plageCourte.vider();
     for (auto* a : { &momentanee, &courtTerme, &integree, &plage, &courtTermeMax })
         a->store (rien);
+    histoire.vider();
     nouveaux = false;
 }
 
@@ -249,20 +250,24 @@ void Sonometre::prendre (double carreMoyen) noexcept
             integration.ajouter (m);
     }
 
-    if (blocs >= 30)
+    if (blocs < 30)
     {
-        const double s = moyenneDesDerniers (30);
-        courtTerme.store ((float) Analyseur::lufs (s));
+        histoire.ajouter (rien);
+        return;
+    }
 
-        if (blocsDepuisRemise >= 30)
-        {
-            plageCourte.ajouter (s);
+    const double s = moyenneDesDerniers (30);
+    courtTerme.store ((float) Analyseur::lufs (s));
+    histoire.ajouter ((float) Analyseur::lufs (s));
 
-            // Silence has no loudest moment: the maximum is a loudness above the gate, or nothing.
-            if (const float l = (float) Analyseur::lufs (s), max = courtTermeMax.load (std::memory_order_relaxed);
-                l > -70.0f && ! (max >= l))
-                courtTermeMax.store (l);
-        }
+    if (blocsDepuisRemise >= 30)
+    {
+        plageCourte.ajouter (s);
+
+        // Silence has no loudest moment: the maximum is a loudness above the gate, or nothing.
+        if (const float l = (float) Analyseur::lufs (s), max = courtTermeMax.load (std::memory_order_relaxed);
+            l > -70.0f && ! (max >= l))
+            courtTermeMax.store (l);
     }
 }
 
@@ -278,6 +283,7 @@ void Sonometre::avancer() noexcept
         integration.vider();
         plageCourte.vider();
         courtTermeMax.store (rien);
+        histoire.vider();
         nouveaux = true;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analyseur.h"
+#include "HistoriqueSonie.h"
 
 #include <array>
 #include <atomic>
@@ -49,6 +50,10 @@ public:
     };
     Lecture lecture() const noexcept;
 
+    // [any, as the history says] The short-term loudness every 100 ms since the last reset, the
+    // last ten minutes of it.
+    const HistoriqueSonie& historique() const noexcept { return histoire; }
+
 private:
     // The hand-over: a single-producer single-consumer ring of frames, two samples each (a mono
     // stream's second is zero), a few seconds long. Written in `preparer` and by the audio
@@ -95,6 +100,7 @@ private:
     uint32_t remisesFaites = 0;
     std::atomic<uint32_t> remisesDemandees { 0 };
     std::atomic<float> momentanee, courtTerme, integree, plage, courtTermeMax;
+    HistoriqueSonie histoire;
 
     void ponderer (const float* trames, int64_t n) noexcept;   // K-weights n frames of the ring
     double moyenneDesDerniers (int nombre) const noexcept;

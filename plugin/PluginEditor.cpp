@@ -13,7 +13,7 @@ namespace
     const char* const bulleCaractere = "Clip / Limit : qui tient les cr\xc3\xaates. Vers CLIP, le clipper les coupe net (du punch, un peu de grain quand on pousse fort) ; vers LIMIT, le limiteur baisse le gain en douceur (transparent). Au milieu : le clipper prend les plus grosses cr\xc3\xaates, le limiteur le reste.";
     const char* const bulleDouceur = "Soft : la forme de la coupe du clipper. 0 % = coupe nette ; 100 % = genou arrondi (plus doux, moins de grain).";
     const char* const bulleDelta = "Delta : tu n'entends QUE ce que Ostral retire. Pratique pour r\xc3\xa9gler \xc3\xa0 l'oreille : tant que ce qui sort ici ressemble \xc3\xa0 du souffle ou \xc3\xa0 des claquements discrets, ton son n'est pas ab\xc3\xaem\xc3\xa9.";
-    const char* const bulleSonie = "Sonie de ce qui sort d'Ostral, en LUFS : momentan\xc3\xa9" "e (0,4 s), court terme (3 s) et int\xc3\xa9gr\xc3\xa9" "e depuis le d\xc3\xa9" "but de la lecture, avec la plage de sonie (LRA). Clique ici pour repartir de z\xc3\xa9ro.";
+    const char* const bulleSonie = "Sonie de ce qui sort d'Ostral, en LUFS : momentan\xc3\xa9" "e (0,4 s), court terme (3 s) et int\xc3\xa9gr\xc3\xa9" "e depuis le d\xc3\xa9" "but de la lecture, avec la plage de sonie (LRA) ; \xc3\xa0 droite, le court terme au fil du temps, la cible d'Auto (\xe2\x88\x92" "10) et l'int\xc3\xa9gr\xc3\xa9" "e. Clique ici pour repartir de z\xc3\xa9ro.";
     const char* const bulleAuto = "Auto : lance la lecture et clique. Il \xc3\xa9" "coute ta piste 6 secondes, puis r\xc3\xa8gle les boutons d'apr\xc3\xa8s le son. Clique encore pour revenir aux r\xc3\xa9glages d'avant.";
 
     // A meter as the editor reads it: a host that hands the processor garbage shows silence.
@@ -174,7 +174,7 @@ void OstralEditor::resized()
     zonePanneau = { 16, 56, w - 32, 368 };
     zoneStatut = { 22, 432, w - 44, 20 };
     zoneMessage = { 22, 449, w - 44, 16 };
-    afficheurSonie->setBounds (22, 469, w - 44, 18);
+    afficheurSonie->setBounds (22, 469, w - 44, 42);
     boutonAuto->setBounds (w - 212, 13, 196, 36);
 
     const auto& p = zonePanneau;

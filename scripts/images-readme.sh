@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The README's pictures that the tools draw: a song's loudness over time by
-# `ostral-rendu --mesure --graphique`, its verses quiet and its chorus loud, measured against a
-# −14 LUFS target. Written into docs/.
-# Usage: scripts/images-readme.sh [build folder, default ./build]
+# The README's pictures: a song's loudness over time by `ostral-rendu --mesure --graphique`, its
+# verses quiet and its chorus loud, measured against a −14 LUFS target; and the window's
+# loudness band in both themes after a quiet verse and a loud chorus, as the editor's test paints
+# it. Written into docs/.
+# Usage: scripts/images-readme.sh [build folder with the tests, default ./build]
+# Needs the packages of scripts/dependances.sh --tests (Xvfb, ImageMagick).
 set -euo pipefail
 
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,4 +35,11 @@ with wave.open(f"{sys.argv[1]}/chanson.wav", "wb") as w:
 PYTHON
 
 "$rendu" --mesure --cible -14,-1 --graphique "$racine/docs/courbe-sonie.png" "$travail/chanson.wav" > /dev/null || true
-echo "images-readme: docs/courbe-sonie.png"
+
+# The band: the editor's test paints the window, light then dark; the band is cut out of each.
+mkdir "$travail/captures"
+OSTRAL_CAPTURES="$travail/captures" xvfb-run -a "$construction/tests/plugin/ostral_tests" \
+    --gtest_filter=Editeur.CourbeDeSonie > /dev/null
+convert "$travail/captures/CourbeDeSonie-clair-1.png" "$travail/captures/CourbeDeSonie-sombre-2.png" \
+    -crop 940x60+0+460 +repage -append "$racine/docs/bande-sonie.png"
+echo "images-readme: docs/courbe-sonie.png, docs/bande-sonie.png"

@@ -36,9 +36,9 @@ struct Palette
     juce::Colour encre;         // dark ink printed on the panel
     juce::Colour encreDouce;    // lighter panel ink
     juce::Colour ecran;         // the two screens
-    juce::Colour mesure;        // IN and OUT bars, normal readout
+    juce::Colour mesure;        // IN and OUT bars, normal readout, the loudness history
     juce::Colour ambre;         // CLIP bar, level above the ceiling, ghost-peak count
-    juce::Colour azur;          // LIMIT bar, the Auto light
+    juce::Colour azur;          // LIMIT bar, the Auto light, the target Auto aims at
     juce::Colour rouge;         // ceiling line
 };
 

@@ -219,3 +219,46 @@ TEST (Sonometre, LecteurEnRetard)
         EXPECT_NEAR (s.lecture().momentanee, r.momentanees.back(), 0.1);
     }
 }
+
+TEST (Sonometre, HistoireBorneeSurUneHeure)
+{
+    // An hour of a steady tone at 8 kHz, read every 100 ms: the history keeps the last ten
+    // minutes, never more, and starts again on a reset.
+    constexpr double frequence = 8000.0;
+    belvane::Sonometre s;
+    s.preparer (frequence);
+    const auto ton = sonie::sinusParMorceaux (frequence, 2, { { 0.1, -20.0 } });
+    const float* canaux[2] = { ton.getReadPointer (0), ton.getReadPointer (1) };
+    std::vector<float> copie;
+
+    for (int k = 0; k < 36000; ++k)
+    {
+        s.ecrire (canaux, 2, ton.getNumSamples());
+        s.avancer();
+
+        if (k == 10)
+        {
+            // Nothing before three seconds.
+            s.historique().copier (copie);
+            ASSERT_EQ (copie.size(), 11u);
+            EXPECT_TRUE (std::isnan (copie.back()));
+        }
+    }
+
+    EXPECT_EQ (s.historique().nombre(), 36000u);
+    s.historique().copier (copie);
+    EXPECT_EQ (copie.size(), (size_t) belvane::HistoriqueSonie::places - 1);
+    EXPECT_EQ (copie.back(), s.lecture().courtTerme);
+    for (const float v : copie)
+        EXPECT_NEAR (v, s.lecture().courtTerme, 0.01f);
+    EXPECT_LT (sizeof (belvane::HistoriqueSonie), 32u * 1024u);
+
+    s.remettre();
+    s.avancer();
+    EXPECT_EQ (s.historique().nombre(), 0u);
+    s.ecrire (canaux, 2, ton.getNumSamples());
+    s.avancer();
+    s.historique().copier (copie);
+    ASSERT_EQ (copie.size(), 1u);
+    EXPECT_NEAR (copie[0], s.lecture().courtTerme, 0.01f);
+}

@@ -224,7 +224,7 @@ TEST (Editeur, Disposition)
         EXPECT_EQ (f.e->bouton (i).getBounds(), juce::Rectangle<int> (xs[i], 96, 171, 166));
 
     // The loudness band, in the empty space under the Auto line.
-    EXPECT_EQ (f.e->sonie().getBounds(), juce::Rectangle<int> (22, 469, 896, 18));
+    EXPECT_EQ (f.e->sonie().getBounds(), juce::Rectangle<int> (22, 469, 896, 42));
 
     // Children: four knobs, Delta, Auto, the loudness band, in that order; the tooltip window,
     // added first, stays in front of them all.
@@ -400,6 +400,89 @@ TEST (Editeur, BandeDeSonie)
     jouer (1.0);
     EXPECT_TRUE (texte().contains (u8 ("intégrée \xe2\x88\x92" "20,0 LUFS"))) << texte();
     f.p.setPlayHead (nullptr);
+}
+
+TEST (Editeur, CourbeDeSonie)
+{
+    // A quiet verse, then a loud chorus, through the processor; the window's screen draws the
+    // short-term loudness over time, kept by the processor.
+    Fenetre f;
+    const auto jouer = [&f] (double secondes, float amplitude)
+    {
+        juce::AudioBuffer<float> b (2, 480);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < (int) (secondes * 100.0); ++k)
+        {
+            // 1 kHz: amplitude 0.1 reads −20 LUFS, under the ceiling, passed unchanged.
+            for (int i = 0; i < 480; ++i)
+                for (int c = 0; c < 2; ++c)
+                    b.setSample (c, i, amplitude * (float) std::sin (2.0 * M_PI * 1000.0 * (k * 480 + i) / 48000.0));
+            f.p.processBlock (b, midi);
+            if (k % 10 == 0)
+                f.p.sonometre().avancer();
+        }
+        f.p.sonometre().avancer();
+    };
+    jouer (15.0, 0.0316f);   // −30 LUFS
+    jouer (15.0, 0.316f);    // −10 LUFS
+
+    // Where the screen puts a loudness, and which of its rows in column x hold the curve.
+    const auto ecran = f.e->sonie().ecranCourbe().translated (f.e->sonie().getX(), f.e->sonie().getY());
+    const auto interieur = ecran.toFloat().reduced (8.0f, 5.0f);
+    const auto ligne = [&] (float lufs) { return interieur.getY() + (0.0f - lufs) / 36.0f * interieur.getHeight(); };
+    const auto courbe = [&] (const juce::Image& image, float fraction)
+    {
+        const int x = (int) (interieur.getX() + fraction * interieur.getWidth());
+        std::vector<int> lignes;
+        for (int y = ecran.getY(); y < ecran.getBottom(); ++y)
+        {
+            // The curve's near-white: neither the blue target nor the grey dashes of the integrated.
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > 180 && c.getGreen() > 180 && c.getBlue() > 180 && std::abs (c.getRed() - c.getBlue()) < 40)
+                lignes.push_back (y);
+        }
+        return lignes;
+    };
+
+    for (const bool sombre : { false, true })
+    {
+        SCOPED_TRACE (sombre);
+        f.e->appliquerTheme (sombre);
+        f.e->sonie().suivre();
+        const auto image = f.peindre();
+
+        // Thirty seconds on a minute's span, the newest at the right: the verse in the third
+        // quarter, the chorus in the last.
+        const auto couplet = courbe (image, 0.65f), refrain = courbe (image, 0.95f);
+        ASSERT_FALSE (couplet.empty());
+        ASSERT_FALSE (refrain.empty());
+        EXPECT_NEAR (couplet.front(), ligne (-30.0f), 2.0f);
+        EXPECT_NEAR (refrain.front(), ligne (-10.0f), 2.0f);
+        EXPECT_TRUE (courbe (image, 0.3f).empty());   // before the song
+
+        // The numbers stay beside it.
+        EXPECT_TRUE (OstralEditor::AfficheurSonie::texte (f.p.sonometre().lecture()).contains (u8 ("court terme \xe2\x88\x92" "10,0")));
+    }
+
+    // Closed and opened again, the window draws the same history.
+    const auto avant = f.peindre().getClippedImage (ecran);
+    f.e.reset();
+    f.e.reset (dynamic_cast<OstralEditor*> (f.p.createEditor()));
+    f.e->appliquerTheme (true);
+    const auto apres = f.peindre().getClippedImage (ecran);
+    int differents = 0;
+    for (int y = 0; y < apres.getHeight(); ++y)
+        for (int x = 0; x < apres.getWidth(); ++x)
+            differents += avant.getPixelAt (x, y) != apres.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differents, 0);
+
+    // A click on the band starts the history again.
+    Souris s (f.e->sonie());
+    s.appuyer ({ 100.0f, 9.0f });
+    s.lacher ({ 100.0f, 9.0f });
+    f.p.sonometre().avancer();
+    f.e->sonie().suivre();
+    EXPECT_TRUE (courbe (f.peindre(), 0.95f).empty());
 }
 
 TEST (Editeur, AvantToutePreparation)
