@@ -5,33 +5,16 @@
 # Usage: bench/courbe.sh [build directory, default ./build]
 set -euo pipefail
 
-racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-construction=$(realpath "${1:-"$racine/build"}")
-rendu="$construction/tools/ostral-rendu"
-travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
-
-# The fastest of ten runs, in seconds.
-mesurer() {
-    local meilleur=""
-    for _ in $(seq 10); do
-        local debut fin
-        debut=$(date +%s.%N)
-        "$rendu" "$@" > /dev/null
-        fin=$(date +%s.%N)
-        meilleur=$(awk -v m="$meilleur" -v d="$debut" -v f="$fin" 'BEGIN { t = f - d; print (m == "" || t < m) ? t : m }')
-    done
-    echo "$meilleur"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/commun.sh"
 
 printf "%-44s %8s %7s\n" "what ($(nproc) cores), 48 kHz stereo" "time" "ratio"
 for minutes in 3 4 10; do
     (cd "$travail" && "$rendu" --demo $((minutes * 60)) > /dev/null)
     chanson="$travail/ostral-demo-sortie.wav"
-    simple=$(mesurer --mesure "$chanson")
+    simple=$(plus_rapide 10 --mesure "$chanson")
     ligne() { printf "%-44s %7.3f s %6.2f×\n" "$1" "$2" "$(awk -v a="$2" -v b="$simple" 'BEGIN { print a / b }')"; }
     ligne "--mesure, $minutes min" "$simple"
-    ligne "  --courbe" "$(mesurer --mesure --courbe "$travail/c.csv" "$chanson")"
-    ligne "  --graphique" "$(mesurer --mesure --graphique "$travail/g.png" "$chanson")"
-    ligne "  --courbe --graphique" "$(mesurer --mesure --courbe "$travail/c.csv" --graphique "$travail/g.png" "$chanson")"
+    ligne "  --courbe" "$(plus_rapide 10 --mesure --courbe "$travail/c.csv" "$chanson")"
+    ligne "  --graphique" "$(plus_rapide 10 --mesure --graphique "$travail/g.png" "$chanson")"
+    ligne "  --courbe --graphique" "$(plus_rapide 10 --mesure --courbe "$travail/c.csv" --graphique "$travail/g.png" "$chanson")"
 done

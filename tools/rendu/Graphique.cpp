@@ -4,6 +4,8 @@
 #include "editeur/Dessin.h"
 
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <png.h>
 
 namespace rendu
@@ -261,8 +263,29 @@ namespace
     }
 }
 
+namespace
+{
+    std::once_flag lancement;
+    std::shared_future<void> polices;
+}
+
+void preparerPolices()
+{
+    std::call_once (lancement, []
+    {
+        polices = std::async (std::launch::async, []
+        {
+            for (const bool gras : { false, true })
+                chasse (20.0f, gras).getTypefacePtr();
+        }).share();
+    });
+}
+
 juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::optional<Cible>& cible, int largeur, int hauteur)
 {
+    if (polices.valid())
+        polices.wait();
+
     const Palette& p = SOMBRE;
     juce::Image image (juce::Image::RGB, largeur, hauteur, true);
     juce::Graphics g (image);

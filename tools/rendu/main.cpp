@@ -995,6 +995,9 @@ namespace
         const auto ici = juce::File::getCurrentWorkingDirectory();
         verifierDemande (d, ici);
 
+        if (d.graphique.has_value())
+            rendu::preparerPolices();
+
         if (d.mesure)
         {
             if (d.cible.has_value() && d.tolerance.has_value())
