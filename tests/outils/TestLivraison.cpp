@@ -2,6 +2,7 @@
 #include "SonieDeReference.h"
 #include "Processus.h"
 #include "Rendu.h"
+#include "Tramage.h"
 
 #include "../belvane/SignauxSonie.h"
 
@@ -328,6 +329,36 @@ TEST (Livraison, LeDitherEffaceLaDistorsion)
         {
             EXPECT_LT (au_dessus, 6.0);
         }
+    }
+}
+
+TEST (Livraison, LeDitherNeDependPasDesBlocs)
+{
+    // The render hands its output on in pieces whose size is its own business: the same file,
+    // dithered in blocks of any size, is the same file.
+    const auto son = rendu::sonDeDemo (f, 2.0);
+
+    const auto quantifie = [&son] (rendu::Tramage::Genre genre, int bloc)
+    {
+        rendu::Tramage t (16, genre, 2, juce::Decibels::decibelsToGain (-1.0));
+        std::vector<std::vector<int>> entiers, tout (2);
+        juce::AudioBuffer<float> ecrits;
+        for (int debut = 0; debut < son.getNumSamples(); debut += bloc)
+        {
+            const int n = std::min (bloc, son.getNumSamples() - debut);
+            t.quantifier (son, debut, n, entiers, ecrits);
+            for (int c = 0; c < 2; ++c)
+                tout[(size_t) c].insert (tout[(size_t) c].end(), entiers[(size_t) c].begin(), entiers[(size_t) c].end());
+        }
+        return tout;
+    };
+
+    for (const auto genre : { rendu::Tramage::Genre::tpdf, rendu::Tramage::Genre::forme })
+    {
+        const auto reference = quantifie (genre, 1024);
+        EXPECT_NE (reference[0], reference[1]);   // each channel its own noise
+        for (const int bloc : { 333, 65536 })
+            EXPECT_EQ (quantifie (genre, bloc), reference) << bloc;
     }
 }
 

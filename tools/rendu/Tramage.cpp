@@ -9,6 +9,9 @@ namespace rendu
 Tramage::Tramage (int b, Genre g, int canaux, double plafond)
     : bits (b), genre (g), echelle (std::ldexp (1.0, b - 1)), erreurs ((size_t) canaux, { 0.0, 0.0, 0.0 })
 {
+    for (int c = 0; c < canaux; ++c)
+        hasards.push_back (0x9e3779b97f4a7c15ull * (uint64_t) (c + 1));
+
     if (plafond > 0.0)
         reduction = std::max (0.0, (plafond - 2.0 * ajoutMax() / echelle) / plafond);
 }
@@ -23,7 +26,7 @@ double Tramage::ajoutMax() const noexcept
     return genre == Genre::forme ? tpdf + somme * tpdf : tpdf;
 }
 
-double Tramage::uniforme() noexcept
+double Tramage::uniforme (uint64_t& hasard) noexcept
 {
     hasard ^= hasard >> 12;
     hasard ^= hasard << 25;
@@ -45,6 +48,7 @@ void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int
         const float* x = bloc.getReadPointer (c, premier);
         auto& e = erreurs[(size_t) c];
         auto& k = entiers[(size_t) c];
+        auto& hasard = hasards[(size_t) c];
         k.resize ((size_t) n);
         float* y = ecrits.getWritePointer (c);
 
@@ -55,7 +59,7 @@ void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int
             if (genre == Genre::forme)
                 v -= filtre[0] * e[0] + filtre[1] * e[1] + filtre[2] * e[2];
 
-            const double bruit = genre == Genre::aucun ? 0.0 : uniforme() + uniforme();
+            const double bruit = genre == Genre::aucun ? 0.0 : uniforme (hasard) + uniforme (hasard);
             const double q = std::clamp (std::round (v + bruit), bas, haut);
 
             if (genre == Genre::forme)

@@ -42,9 +42,11 @@ private:
     double echelle;                                // steps per unit
     double reduction = 1.0;                        // the gain that makes room for the dither
     std::vector<std::array<double, 3>> erreurs;    // per channel, the last errors, newest first
-    uint64_t hasard = 0x9e3779b97f4a7c15ull;       // xorshift64*: the same file twice is the same file
+    // xorshift64*, one per channel: the same file twice is the same file, however the output
+    // comes in blocks.
+    std::vector<uint64_t> hasards;
 
-    double uniforme() noexcept;   // in [−0.5, 0.5)
+    static double uniforme (uint64_t& hasard) noexcept;   // in [−0.5, 0.5)
 };
 
 } // namespace rendu
