@@ -37,5 +37,9 @@ echo "Installed $dossier_vst3/Ostral.vst3 and $dossier_lv2/Ostral.lv2"
 echo "Standalone application: $artefacts/Standalone/Ostral"
 echo
 
-# The renderer says in one line what is wrong with a file or an option.
+# Nothing asked: the demo sound. The renderer says in one line what is wrong with a file or an
+# option.
+if [[ ${#rendu[@]} -eq 0 ]]; then
+    rendu=(--demo 8)
+fi
 exec "$construction/tools/ostral-rendu" "${rendu[@]}"

@@ -97,9 +97,9 @@ TEST (RenduCli, MemeSortieEtMemeRapportQueLeProcesseur)
     EXPECT_GT (rapport.depassements, 0);
     EXPECT_TRUE (e.sortie.contains ("clip " + belvane::texte::nombre (rapport.clipMax, 2) + " dB")) << e.sortie;
     EXPECT_TRUE (e.sortie.contains ("limit " + belvane::texte::nombre (rapport.limitMax, 2) + " dB")) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Dépassements du plafond : ")))
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Crêtes rattrapées avant le plafond : ")))
         << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (juce::String (rapport.depassements) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 pics fantômes attrapés : "))
+    EXPECT_TRUE (e.sortie.contains (juce::String (rapport.depassements) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 dont pics fantômes : "))
                                     + juce::String (rapport.picsFantomes)))
         << e.sortie;
     EXPECT_TRUE (e.sortie.contains (belvane::texte::nombre (rapport.creteSortie, 2) + " dBTP")) << e.sortie;
@@ -117,6 +117,68 @@ TEST (RenduCli, VingtQuatreBits)
     const auto sortie = lireWav (d["a-ostral.wav"], nullptr, &bits);   // the default name
     EXPECT_EQ (bits, 24);
     EXPECT_EQ (sortie.getNumSamples(), 20000);
+}
+
+TEST (RenduCli, NomsAnglaisEtEgal)
+{
+    // The same render asked in French, in English, and with «=»: the same file.
+    DossierTemporaire d;
+    ecrireWav (d["a.wav"], signal (2, 20000, 48000.0, 0.5f), 48000.0);
+    const juce::StringArray demandes[] = {
+        { "--entree", "6", "--plafond", "-1.5", "--douceur", "80", "--bits", "24" },
+        { "--input", "6", "--ceiling", "-1.5", "--softness", "80", "--bits", "24" },
+        { "--input=6", "--plafond=-1.5", "--softness=80", "--bits=24" },
+    };
+
+    juce::MemoryBlock premier;
+    for (const auto& demande : demandes)
+    {
+        SCOPED_TRACE (demande.joinIntoString (" "));
+        auto args = demande;
+        args.addArray (juce::StringArray { d["a.wav"].getFullPathName(), d["b.wav"].getFullPathName() });
+        const auto e = lancerRendu (args);
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        juce::MemoryBlock octets;
+        d["b.wav"].loadFileAsData (octets);
+        if (premier.isEmpty())
+            premier = octets;
+        EXPECT_EQ (octets, premier);
+    }
+}
+
+TEST (RenduCli, SansRienLUsage)
+{
+    DossierTemporaire d;
+    ecrireWav (d["a.wav"], signal (2, 5000, 48000.0, 0.5f), 48000.0);
+
+    struct Cas
+    {
+        juce::StringArray args;
+        const char* dit;
+    };
+
+    // Nothing asked: the usage, not a demo written into the current folder.
+    const Cas cas[] = {
+        { {}, "usage : ostral-rendu" },
+        { { "--entree", "6" }, "rien \xc3\xa0 rendre" },
+        { { "--demo", "2", d["a.wav"].getFullPathName() }, "--demo rend le son de d\xc3\xa9monstration" },
+        { { "--mesur", d["a.wav"].getFullPathName() }, "voulais-tu dire --mesure ?" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        DossierTemporaire ici;
+        juce::ChildProcess p;
+        juce::StringArray commande { "/bin/sh", "-c", "cd \"$0\" && \"$@\"", ici.dossier.getFullPathName(), OSTRAL_RENDU };
+        commande.addArray (c.args);
+        ASSERT_TRUE (p.start (commande));
+        const auto sortie = p.readAllProcessOutput();
+        p.waitForProcessToFinish (60000);
+        EXPECT_EQ (p.getExitCode(), 2u) << sortie;
+        EXPECT_TRUE (sortie.contains (juce::CharPointer_UTF8 (c.dit))) << sortie;
+        EXPECT_FALSE (ici["ostral-demo-entree.wav"].exists());
+    }
 }
 
 TEST (RenduCli, Erreurs)
@@ -199,7 +261,7 @@ TEST (RenduCli, DemonstrationSansFichier)
 {
     DossierTemporaire d;
     juce::ChildProcess p;
-    ASSERT_TRUE (p.start (juce::StringArray { "/bin/sh", "-c", "cd '" + d.dossier.getFullPathName() + "' && '" + OSTRAL_RENDU + "'" }));
+    ASSERT_TRUE (p.start (juce::StringArray { "/bin/sh", "-c", "cd '" + d.dossier.getFullPathName() + "' && '" + OSTRAL_RENDU + "' --demo 2" }));
     const auto sortie = p.readAllProcessOutput();
     p.waitForProcessToFinish (60000);
     EXPECT_EQ (p.getExitCode(), 0u) << sortie;

@@ -133,7 +133,7 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
           << u8 ("crête ") << signeSiNonNul (r.creteEntree, 1) << u8 (" \xe2\x86\x92 ") << signeSiNonNul (r.creteSortie, 1) << " dBTP"
           << point << lufs (p.sonieSortie.integree)
           << point << "clip " << nombre (r.clipMax, 1) << " dB" << point << "limit " << nombre (r.limitMax, 1) << " dB"
-          << point << juce::String (r.depassements) << u8 (" dépassement(s)") << "\n";
+          << point << juce::String (r.depassements) << u8 (" crête(s) rattrapée(s)") << "\n";
     }
 
     const auto e = ensemble (pistes);

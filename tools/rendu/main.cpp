@@ -11,6 +11,7 @@
 
 #include "belvane/autoreglage/Mesure.h"
 #include "belvane/texte/Nombres.h"
+#include "belvane/texte/Options.h"
 #include "DecisionAuto.h"
 #include "PluginProcessor.h"
 
@@ -39,6 +40,7 @@ namespace
         "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
         "                     [--conteneur C] [--frequence HZ] [--bits N] [--dither D]\n"
         "                     --album DOSSIER FICHIER…\n"
+        "        ostral-rendu [réglages] --demo SECONDES\n"
         "        ostral-rendu --version\n"
         "exemples :\n"
         "  ostral-rendu --cible -14,-1 mix.wav master.wav      un master à −14 LUFS pour le streaming\n"
@@ -47,8 +49,9 @@ namespace
         "  ostral-rendu --frequence 44100 --bits 16 mix.wav cd.flac\n"
         "                                                     pour un CD : 16 bits, 44,1 kHz, sous le plafond\n";
     const char* const finUsage =
-        "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo ; sans ENTREE, un son de démonstration\n"
-        "           (--demo SECONDES pour en choisir la durée, 8 s par défaut)\n"
+        "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo\n"
+        "  --demo SECONDES : sans ENTREE, rend un son de démonstration de cette durée (écrit ici\n"
+        "                    ostral-demo-entree.wav et ostral-demo-sortie.wav)\n"
         "  SORTIE : le conteneur suit l'extension : .wav (par défaut ENTREE-ostral.wav), .flac, .aif\n"
         "           ou .aiff ; une autre est refusée avant toute lecture\n"
         "  --frequence : la fréquence d'échantillonnage de la sortie, de 8000 à 192000 Hz ; convertie\n"
@@ -82,8 +85,8 @@ namespace
         "           réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible\n"
         "           sur tout le morceau comme ci-dessus\n"
         "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav, --conteneur flac ou aiff pour\n"
-        "            NOM-ostral.flac ou .aif) avec les mêmes réglages,\n"
-        "            N à la fois (--travaux, le nombre de cœurs par défaut) ; avec --auto, une\n"
+        "            NOM-ostral.flac ou .aif) avec les mêmes réglages, N à la fois (--travaux,\n"
+        "            le nombre de cœurs par défaut) ; avec --auto, une\n"
         "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n"
         "  --json : le rapport en JSON sur la sortie standard\n"
         "  -- : la fin des options ; ce qui suit est un fichier, même s'il commence par un tiret\n";
@@ -146,6 +149,22 @@ namespace
         return lireValeur (option, texte, p.minimum, p.maximum, p.unite);
     }
 
+    // Every option, by its French and its English name; both always work, and «--name=value».
+    const std::vector<belvane::texte::Option> tableOptions {
+        { "--entree", "--input", true },          { "--plafond", "--ceiling", true },
+        { "--caractere", "--character", true },   { "--douceur", "--softness", true },
+        { "--delta", "--delta" },                 { "--frequence", "--rate", true },
+        { "--bits", "--bits", true },             { "--24bits", "--24bits" },
+        { "--dither", "--dither", true },         { "--conteneur", "--container", true },
+        { "--cible", "--target", true },          { "--tolerance", "--tolerance", true },
+        { "--mesure", "--measure" },              { "--courbe", "--curve", true },
+        { "--graphique", "--graph", true },       { "--auto", "--auto" },
+        { "--depuis", "--from", true },           { "--album", "--album", true },
+        { "--travaux", "--jobs", true },          { "--json", "--json" },
+        { "--demo", "--demo", true },             { "--aide", "--help", false, "-h" },
+        { "--version", "--version" },
+    };
+
     juce::String usage()
     {
         // Three options on the first line, the fourth and the switch on the next.
@@ -162,7 +181,24 @@ namespace
                          << nombre (p.maximum, 0) << ")";
         }
 
-        return u8 (debutUsage) + reglages + "\n" + u8 (finUsage);
+        // The English names, from the table.
+        juce::String anglais = u8 ("  noms anglais :");
+        int colonne = anglais.length();
+        for (const auto& o : tableOptions)
+            if (juce::String (o.anglais) != o.francais)
+            {
+                const auto entree = juce::String (" ") + o.anglais + " (" + o.francais + ")";
+                if (colonne + entree.length() > 94)
+                {
+                    anglais << "\n                ";
+                    colonne = 16;
+                }
+                anglais << entree;
+                colonne += entree.length();
+            }
+
+        return u8 (debutUsage) + reglages + "\n" + u8 (finUsage) + anglais + "\n"
+               + u8 ("  chaque option s'écrit aussi --nom=valeur ; les noms anglais marchent toujours\n");
     }
 
     // One of a few words, or a usage error that quotes them.
@@ -257,7 +293,7 @@ namespace
         std::optional<ecriture::Conteneur> conteneur;   // of an album's outputs
         bool aide = false, version = false, mesure = false, json = false, autoDemande = false;
         double depuis = -1.0;
-        double secondesDemo = 8.0;
+        std::optional<double> secondesDemo;   // the demo sound, asked for by --demo
         std::optional<rendu::Cible> cible;
         std::optional<double> tolerance;
         std::optional<juce::String> album;   // the output folder
@@ -462,8 +498,8 @@ namespace
                   << nombre (r.creteSortie, 2) << " dBTP\n"
                   << u8 ("  Réduction la plus forte : clip ") << nombre (r.clipMax, 2) << " dB" << point
                   << "limit " << nombre (r.limitMax, 2) << " dB\n"
-                  << u8 ("  Dépassements du plafond : ") << r.depassements << point
-                  << u8 ("pics fantômes attrapés : ") << r.picsFantomes << "\n"
+                  << u8 ("  Crêtes rattrapées avant le plafond : ") << r.depassements << point
+                  << u8 ("dont pics fantômes : ") << r.picsFantomes << "\n"
                   << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
                   << " (" << format.enTexte (r.frequence, frequenceFichier) << ")\n";
     }
@@ -471,54 +507,47 @@ namespace
     Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
-        bool finDesOptions = false;   // after «--», names that start with a dash are files
+        belvane::texte::LigneDeCommande ligne;
 
-        for (int i = 0; i < args.size(); ++i)
+        try
         {
-            const auto& a = args[i];
+            ligne = belvane::texte::lireLigne (args, tableOptions);
+        }
+        catch (const belvane::texte::ErreurOption& e)
+        {
+            throw ErreurUsage { e.message };
+        }
 
-            if (a == "--" && ! finDesOptions)
-            {
-                finDesOptions = true;
-                continue;
-            }
+        d.fichiers = ligne.operandes;
 
-            if (finDesOptions || ! a.startsWith ("-") || a.length() == 1)
-            {
-                d.fichiers.add (a);
-                continue;
-            }
+        for (const auto& o : ligne.options)
+        {
+            // Known by its French name; messages quote the name as typed.
+            const juce::String nom = o.option->francais;
+            const auto& a = o.nom;
+            const auto& valeur = o.valeur;
+            d.options.addIfNotAlreadyThere (nom);
 
-            d.options.addIfNotAlreadyThere (a);
-            auto valeur = [&] () -> juce::String
-            {
-                if (i + 1 >= args.size())
-                    throw ErreurUsage { a + " attend une valeur" };
-                return args[++i];
-            };
-
-            if (const auto* champ = champNomme (a))
-                champ->poser (d.reglages, champ->continu != nullptr ? lireValeur (a, valeur(), champ->parametre) : 1.0f);
-            else if (a == "--24bits")     d.bits = 24;
-            else if (a == "--bits")       d.bits = lireBits (valeur());
-            else if (a == "--dither")     d.dither = lireDither (valeur());
-            else if (a == "--frequence")  d.frequence = lireEntier (a, valeur(), (int) rendu::frequenceMin, (int) rendu::frequenceMax, "Hz");
-            else if (a == "--conteneur")  d.conteneur = lireConteneur (valeur());
-            else if (a == "--mesure")     d.mesure = true;
-            else if (a == "--auto")       d.autoDemande = true;
-            else if (a == "--depuis")     d.depuis = lireValeur (a, valeur(), 0.0f, 86400.0f, "s");
-            else if (a == "--demo")       d.secondesDemo = lireValeur (a, valeur(), 1.0f, 600.0f, "s");
-            else if (a == "--json")       d.json = true;
-            else if (a == "--cible")      d.cible = lireCible (valeur());
-            else if (a == "--tolerance")  d.tolerance = lireValeur (a, valeur(), 0.0f, 10.0f, "LU");
-            else if (a == "--album")      d.album = valeur();
-            else if (a == "--courbe")     d.courbe = valeur();
-            else if (a == "--graphique")  d.graphique = valeur();
-            else if (a == "--travaux")    d.travaux = lireEntier (a, valeur(), 1, 64);
-            else if (a == "-h" || a == "--aide" || a == "--help") { d.aide = true; return d; }
-            else if (a == "--version")    { d.version = true; return d; }
-            else
-                throw ErreurUsage { "option inconnue : " + cite (a) };
+            if (const auto* champ = champNomme (nom))
+                champ->poser (d.reglages, champ->continu != nullptr ? lireValeur (a, valeur, champ->parametre) : 1.0f);
+            else if (nom == "--24bits")     d.bits = 24;
+            else if (nom == "--bits")       d.bits = lireBits (valeur);
+            else if (nom == "--dither")     d.dither = lireDither (valeur);
+            else if (nom == "--frequence")  d.frequence = lireEntier (a, valeur, (int) rendu::frequenceMin, (int) rendu::frequenceMax, "Hz");
+            else if (nom == "--conteneur")  d.conteneur = lireConteneur (valeur);
+            else if (nom == "--mesure")     d.mesure = true;
+            else if (nom == "--auto")       d.autoDemande = true;
+            else if (nom == "--depuis")     d.depuis = lireValeur (a, valeur, 0.0f, 86400.0f, "s");
+            else if (nom == "--demo")       d.secondesDemo = lireValeur (a, valeur, 1.0f, 600.0f, "s");
+            else if (nom == "--json")       d.json = true;
+            else if (nom == "--cible")      d.cible = lireCible (valeur);
+            else if (nom == "--tolerance")  d.tolerance = lireValeur (a, valeur, 0.0f, 10.0f, "LU");
+            else if (nom == "--album")      d.album = valeur;
+            else if (nom == "--courbe")     d.courbe = valeur;
+            else if (nom == "--graphique")  d.graphique = valeur;
+            else if (nom == "--travaux")    d.travaux = lireEntier (a, valeur, 1, 64);
+            else if (nom == "--aide")       d.aide = true;
+            else if (nom == "--version")    d.version = true;
         }
 
         return d;
@@ -538,6 +567,10 @@ namespace
             throw ErreurUsage { "trop de fichiers" };
         if (d.json && d.autoDemande && d.fichiers.size() < 2 && ! d.album.has_value())
             throw ErreurUsage { u8 ("--json va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") };
+        if (d.secondesDemo.has_value() && ! d.fichiers.isEmpty())
+            throw ErreurUsage { u8 ("--demo rend le son de démonstration : pas de fichier avec lui") };
+        if (! d.secondesDemo.has_value() && d.fichiers.isEmpty() && ! d.mesure && ! d.album.has_value() && ! d.autoDemande)
+            throw ErreurUsage { u8 ("rien à rendre : donne un fichier ENTREE, ou --demo SECONDES pour le son de démonstration") };
         if (d.mesure && d.fichiers.isEmpty())
             throw ErreurUsage { "--mesure attend au moins un fichier" };
         if (d.mesure)
@@ -648,7 +681,7 @@ namespace
         if (d.fichiers.isEmpty())
         {
             constexpr double frequenceDemo = 48000.0;
-            e.demo = rendu::sonDeDemo (frequenceDemo, d.secondesDemo);
+            e.demo = rendu::sonDeDemo (frequenceDemo, *d.secondesDemo);
             e.source = rendu::depuisTampon (e.demo, frequenceDemo);
             e.frequenceFichier = frequenceDemo;
             const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
@@ -984,6 +1017,13 @@ namespace
 
     int executer (const juce::StringArray& args)
     {
+        // Nothing asked: what can be asked.
+        if (args.isEmpty())
+        {
+            std::cerr << usage();
+            return 2;
+        }
+
         auto d = lireDemande (args);
 
         if (d.aide || d.version)

@@ -1,0 +1,121 @@
+#include "Options.h"
+
+#include "Nombres.h"
+
+#include <algorithm>
+
+namespace belvane::texte
+{
+
+namespace
+{
+    // Optimal string alignment distance: insertions, deletions, substitutions and swaps of two
+    // neighbouring letters each count one.
+    int distance (const juce::String& a, const juce::String& b)
+    {
+        const int n = a.length(), m = b.length();
+        std::vector<std::vector<int>> d ((size_t) n + 1, std::vector<int> ((size_t) m + 1));
+
+        for (int i = 0; i <= n; ++i)
+            d[(size_t) i][0] = i;
+        for (int j = 0; j <= m; ++j)
+            d[0][(size_t) j] = j;
+
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= m; ++j)
+            {
+                const int cout = a[i - 1] == b[j - 1] ? 0 : 1;
+                auto& v = d[(size_t) i][(size_t) j];
+                v = std::min ({ d[(size_t) i - 1][(size_t) j] + 1, d[(size_t) i][(size_t) j - 1] + 1,
+                                d[(size_t) i - 1][(size_t) j - 1] + cout });
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    v = std::min (v, d[(size_t) i - 2][(size_t) j - 2] + 1);
+            }
+
+        return d[(size_t) n][(size_t) m];
+    }
+
+    const Option* trouver (const juce::String& nom, const std::vector<Option>& table)
+    {
+        for (const auto& o : table)
+            if (nom == o.francais || nom == o.anglais || (o.court != nullptr && nom == o.court))
+                return &o;
+        return nullptr;
+    }
+
+    // A name or value as the messages quote it: 40 characters at most.
+    juce::String cite (const juce::String& texte)
+    {
+        return texte.length() > 40 ? texte.substring (0, 40) + u8 ("\xe2\x80\xa6") : texte;
+    }
+}
+
+juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table)
+{
+    juce::String meilleur;
+    int meilleure = std::max (1, (inconnu.length() - 2) / 4) + 1;
+
+    for (const auto& o : table)
+        for (const char* nom : { o.francais, o.anglais })
+            if (const int d = distance (inconnu, nom); d < meilleure)
+            {
+                meilleure = d;
+                meilleur = nom;
+            }
+
+    return meilleur;
+}
+
+LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Option>& table)
+{
+    LigneDeCommande ligne;
+    bool finDesOptions = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+
+        if (a == "--" && ! finDesOptions)
+        {
+            finDesOptions = true;
+            continue;
+        }
+
+        if (finDesOptions || ! a.startsWith ("-") || a.length() == 1)
+        {
+            ligne.operandes.add (a);
+            continue;
+        }
+
+        // «--name=value»: the name is what comes before the first «=».
+        const bool egal = a.startsWith ("--") && a.containsChar ('=');
+        const auto nom = egal ? a.upToFirstOccurrenceOf ("=", false, false) : a;
+        const auto* option = trouver (nom, table);
+
+        if (option == nullptr)
+        {
+            const auto proche = plusProche (nom, table);
+            throw ErreurOption { u8 ("option inconnue : ") + cite (nom)
+                                 + (proche.isNotEmpty() ? u8 (" (voulais-tu dire ") + proche + u8 (" ?)") : juce::String()) };
+        }
+
+        juce::String valeur;
+
+        if (egal && ! option->valeur)
+            throw ErreurOption { nom + u8 (" ne prend pas de valeur") };
+        if (egal)
+            valeur = a.fromFirstOccurrenceOf ("=", false, false);
+        else if (option->valeur)
+        {
+            if (i + 1 >= args.size())
+                throw ErreurOption { nom + " attend une valeur" };
+            valeur = args[++i];
+        }
+
+        ligne.options.push_back ({ option, nom, valeur });
+    }
+
+    return ligne;
+}
+
+} // namespace belvane::texte

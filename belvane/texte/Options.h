@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// A command line read against a tool's table of options: every option has a French and an
+// English name, both always understood. Any thread.
+namespace belvane::texte
+{
+    struct Option
+    {
+        const char* francais;            // «--entree»
+        const char* anglais;             // «--input»; the same word when both languages share it
+        bool valeur = false;             // takes a value: «--name value» or «--name=value»
+        const char* court = nullptr;     // a one-letter name, «-h»
+    };
+
+    // An option as given: its row in the table, the name typed, its value.
+    struct OptionDonnee
+    {
+        const Option* option;
+        juce::String nom, valeur;
+    };
+
+    struct LigneDeCommande
+    {
+        std::vector<OptionDonnee> options;   // in order
+        juce::StringArray operandes;          // the rest: files, folders
+    };
+
+    // Why a command line cannot be read, as a sentence for the user.
+    struct ErreurOption
+    {
+        juce::String message;
+    };
+
+    // Reads `args`: «--name value» and «--name=value» for an option with a value; «--» ends the
+    // options (what follows is an operand even if it starts with a dash); «-» alone and what does
+    // not start with a dash are operands. Throws ErreurOption for an unknown option (naming the
+    // nearest one of the table when it looks like a typo of it), a missing value, or a value given
+    // to a switch.
+    LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Option>& table);
+
+    // The name of the table nearest to `inconnu`, when it is within a typo of it (at most a
+    // quarter of its letters changed, added, removed or swapped); empty otherwise.
+    juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table);
+}
