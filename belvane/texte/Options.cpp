@@ -81,7 +81,7 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
             continue;
         }
 
-        if (finDesOptions || ! a.startsWith ("-") || a.length() == 1)
+        if (finDesOptions || ! a.startsWith ("-") || a.length() == 1 || lireNombre (a).has_value())
         {
             ligne.operandes.add (a);
             continue;

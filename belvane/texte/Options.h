@@ -36,8 +36,8 @@ namespace belvane::texte
     };
 
     // Reads `args`: «--name value» and «--name=value» for an option with a value; «--» ends the
-    // options (what follows is an operand even if it starts with a dash); «-» alone and what does
-    // not start with a dash are operands. Throws ErreurOption for an unknown option (naming the
+    // options (what follows is an operand even if it starts with a dash); «-» alone, a number
+    // («-3», «−1,5»: a value to set) and what does not start with a dash are operands. Throws ErreurOption for an unknown option (naming the
     // nearest one of the table when it looks like a typo of it), a missing value, or a value given
     // to a switch.
     LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Option>& table);

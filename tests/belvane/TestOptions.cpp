@@ -39,6 +39,7 @@ TEST (Options, Lecture)
         { { "--json", "--", "--mesure", "-" }, "--json= | --mesure -" },  // after «--», operands
         { { "-", "a=b.wav" }, " | - a=b.wav" },
         { { "-h" }, "--aide= | " },
+        { { "regler", "ab", "plafond", "-3" }, " | regler ab plafond -3" },   // a negative number is a value
     };
 
     for (const auto& c : cas)

@@ -517,7 +517,8 @@ TEST (FichiersHostiles, UsageEtRaisons)
 }
 
 // The validator and the companion read their numbers strictly: a level that does not read would
-// skip every check, a value that does not read would set another one.
+// skip every check, a value that does not read would set another one. The companion's options
+// and commands have English names too.
 TEST (FichiersHostiles, ValidateurEtCompagnonStricts)
 {
     struct Cas { juce::StringArray commande; int code; const char* message; };
@@ -531,6 +532,10 @@ TEST (FichiersHostiles, ValidateurEtCompagnonStricts)
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "abc" }, 2, "valeur invalide pour entree" },
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "5-3" }, 2, "\xc2\xab 5-3 \xc2\xbb" },
         { { OSTRAL_COMPAGNON, "liste", "--duree", "x" }, 2, "valeur invalide pour --duree" },
+        { { OSTRAL_COMPAGNON, "list", "--duration=x" }, 2, "valeur invalide pour --duration" },
+        { { OSTRAL_COMPAGNON, "liste", "--dure", "1" }, 2, "option inconnue : --dure (voulais-tu dire --duree ?)" },
+        { { OSTRAL_COMPAGNON, "--help" }, 0, "noms anglais : list, follow, set" },
+        { { OSTRAL_COMPAGNON, "set", "abcd", "plafond", "5-3" }, 2, "valeur invalide pour plafond" },
     };
 
     for (const auto& c : cas)

@@ -1,6 +1,7 @@
 #include "Serveur.h"
 
 #include "belvane/texte/Nombres.h"
+#include "belvane/texte/Options.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,7 +21,24 @@ namespace
         "  suivre : affiche ce que disent les instances, jusqu'à Ctrl-C\n"
         "  regler : règle un paramètre (entree, plafond, caractere, douceur, delta) d'une instance,\n"
         "           dans son unité, ou de 0 à 1 avec --normalise\n"
-        "  Ports : 47860 à 47865, ou à partir de BELVANE_PORT_ESSAI\n";
+        "  Ports : 47860 à 47865, ou à partir de BELVANE_PORT_ESSAI\n"
+        "  noms anglais : list, follow, set ; --duration (--duree), --normalized (--normalise),\n"
+        "                 --help (--aide) ; --nom=valeur marche aussi\n";
+
+    // Every option, by its French and its English name; the commands too.
+    const std::vector<belvane::texte::Option> tableOptions {
+        { "--duree", "--duration", true }, { "--normalise", "--normalized" }, { "--aide", "--help", false, "-h" },
+    };
+
+    // A command by either of its names: «liste» or «list»…; empty for none.
+    juce::String commandeNommee (const juce::String& nom)
+    {
+        const std::pair<const char*, const char*> commandes[] = { { "liste", "list" }, { "suivre", "follow" }, { "regler", "set" } };
+        for (const auto& [francais, anglais] : commandes)
+            if (nom == francais || nom == anglais)
+                return francais;
+        return {};
+    }
 
     std::atomic<bool> interrompu { false };
 
@@ -134,26 +152,48 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    double duree = -1.0;
-    if (const int i = args.indexOf ("--duree"); i >= 0)
+    belvane::texte::LigneDeCommande ligne;
+    try
     {
-        const auto v = i + 1 < args.size() ? belvane::texte::lireNombre (args[i + 1]) : std::nullopt;
-
-        if (! v.has_value() || *v <= 0.0 || *v > 86400.0)
-            return refuser ("--duree", args[i + 1]);
-
-        duree = *v;
-        args.removeRange (i, 2);
+        ligne = belvane::texte::lireLigne (args, tableOptions);
+    }
+    catch (const belvane::texte::ErreurOption& e)
+    {
+        std::cerr << "ostral-compagnon : " << e.message << "\n";
+        return 2;
     }
 
-    const bool normalise = args.contains ("--normalise");
-    args.removeString ("--normalise");
+    double duree = -1.0;
+    bool normalise = false;
 
-    const auto commande = args[0];
+    for (const auto& o : ligne.options)
+    {
+        const juce::String nom = o.option->francais;
+
+        if (nom == "--aide")
+        {
+            std::cout << u8 (usage);
+            return 0;
+        }
+
+        if (nom == "--normalise")
+            normalise = true;
+
+        if (nom == "--duree")
+        {
+            const auto v = belvane::texte::lireNombre (o.valeur);
+            if (! v.has_value() || *v <= 0.0 || *v > 86400.0)
+                return refuser (o.nom, o.valeur);
+            duree = *v;
+        }
+    }
+
+    args = ligne.operandes;
+    const auto commande = commandeNommee (args[0]);
     if (! (commande == "liste" && args.size() == 1) && ! (commande == "suivre" && args.size() == 1)
         && ! (commande == "regler" && args.size() == 4))
     {
-        std::cerr << usage;
+        std::cerr << u8 (usage);
         return 2;
     }
 
