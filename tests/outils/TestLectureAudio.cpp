@@ -1,3 +1,4 @@
+#include "EcritureAudio.h"
 #include "LectureAudio.h"
 #include "Processus.h"
 #include "Rendu.h"
@@ -246,13 +247,40 @@ TEST (LectureAudio, EcrireDesGraines)
                                           ecrire (flac, bruit (1, 500, 44100.0), 44100.0, 24), rf64 (800, 800), aiff (2, 16, 100, 400, true, "sowt"),
                                           ecrire (wav, extremes (3.0e38f), 8000.0, 32), ecrire (wav, extremes (1.0e6f), 8000.0, 32),
                                           ecrire (wav, extremes (0.0f), 8000.0, 32) };
+    std::vector<juce::MemoryBlock> toutes (std::begin (graines), std::end (graines));
 
-    for (size_t i = 0; i < std::size (graines); ++i)
+    // Tagged files from the renderer's own writer, read back by its readers: the tags' chunks
+    // among the seeds too.
+    ecriture::Etiquettes etiquettes;
+    etiquettes.titre = "Titre";
+    etiquettes.artiste = juce::CharPointer_UTF8 ("Zo\xc3\xa9");
+    etiquettes.piste = "7";
+    etiquettes.bext.set ("bwav description", "prise 2");
+
+    for (const auto conteneur : { ecriture::Conteneur::wav, ecriture::Conteneur::flac, ecriture::Conteneur::aiff })
     {
-        const auto lecture = ouvrir (graines[i]);
+        const auto f = d.dossier.getChildFile (juce::String ("etiquettes") + ecriture::EcritureAudio::extension (conteneur));
+        {
+            ecriture::EcritureAudio e (f, 44100.0, 2, 16, conteneur, etiquettes);
+            e.ecrire (bruit (2, 400, 44100.0), 0, 400);
+            e.terminer();
+        }
+        juce::MemoryBlock octets;
+        f.loadFileAsData (octets);
+        const auto lues = ouvrir (octets)->etiquettes();
+        EXPECT_EQ (lues.titre, "Titre");
+        EXPECT_EQ (lues.artiste, etiquettes.artiste);
+        EXPECT_EQ (lues.piste, conteneur == ecriture::Conteneur::aiff ? "" : "7");   // AIFF has no place for it
+        EXPECT_EQ (lues.bext["bwav description"], conteneur == ecriture::Conteneur::wav ? "prise 2" : "");
+        toutes.push_back (octets);
+    }
+
+    for (size_t i = 0; i < toutes.size(); ++i)
+    {
+        const auto lecture = ouvrir (toutes[i]);
         juce::AudioBuffer<float> b (lecture->canaux(), 1000);
         EXPECT_GT (lecture->lire (b, 0, 0, 1000), 0) << i;
-        ASSERT_TRUE (fichiers.getChildFile ("graine" + juce::String (i)).replaceWithData (graines[i].getData(), graines[i].getSize()));
+        ASSERT_TRUE (fichiers.getChildFile ("graine" + juce::String (i)).replaceWithData (toutes[i].getData(), toutes[i].getSize()));
     }
 
     OstralProcessor p (OstralProcessor::Liaison::aucune);
