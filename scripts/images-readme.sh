@@ -2,7 +2,7 @@
 # The README's pictures: a song's loudness over time by `ostral-rendu --mesure --graphique`, its
 # verses quiet and its chorus loud, measured against a −14 LUFS target; and the window's
 # loudness band in both themes after a quiet verse and a loud chorus, as the editor's test paints
-# it. Written into docs/.
+# it. Written into docs/, which the repository ignores: the pictures are made, not kept.
 # Usage: scripts/images-readme.sh [build folder with the tests, default ./build]
 # Needs the packages of scripts/dependances.sh --tests (Xvfb, ImageMagick).
 set -euo pipefail

@@ -146,49 +146,69 @@ namespace
     }
 }
 
+namespace
+{
+    // What the command line asks for, once its options are read.
+    struct Demande
+    {
+        double duree = -1.0;   // none given
+        bool normalise = false;
+        juce::StringArray operandes;
+    };
+
+    // Reads the options into `d`; a status to end with when there is nothing more to do (the
+    // usage asked for, or a line that cannot be read, said on the error stream).
+    std::optional<int> lireDemande (const juce::StringArray& args, Demande& d)
+    {
+        belvane::texte::LigneDeCommande ligne;
+        try
+        {
+            ligne = belvane::texte::lireLigne (args, tableOptions);
+        }
+        catch (const belvane::texte::ErreurOption& e)
+        {
+            std::cerr << "ostral-compagnon : " << e.message << "\n";
+            return 2;
+        }
+
+        for (const auto& o : ligne.options)
+        {
+            const juce::String nom = o.option->francais;
+
+            if (nom == "--aide")
+            {
+                std::cout << u8 (usage);
+                return 0;
+            }
+
+            if (nom == "--normalise")
+                d.normalise = true;
+
+            if (nom == "--duree")
+            {
+                const auto v = belvane::texte::lireNombre (o.valeur);
+                if (! v.has_value() || *v <= 0.0 || *v > 86400.0)
+                    return refuser (o.nom, o.valeur);
+                d.duree = *v;
+            }
+        }
+
+        d.operandes = ligne.operandes;
+        return std::nullopt;
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    belvane::texte::LigneDeCommande ligne;
-    try
-    {
-        ligne = belvane::texte::lireLigne (args, tableOptions);
-    }
-    catch (const belvane::texte::ErreurOption& e)
-    {
-        std::cerr << "ostral-compagnon : " << e.message << "\n";
-        return 2;
-    }
+    Demande d;
+    if (const auto statut = lireDemande (args, d))
+        return *statut;
 
-    double duree = -1.0;
-    bool normalise = false;
-
-    for (const auto& o : ligne.options)
-    {
-        const juce::String nom = o.option->francais;
-
-        if (nom == "--aide")
-        {
-            std::cout << u8 (usage);
-            return 0;
-        }
-
-        if (nom == "--normalise")
-            normalise = true;
-
-        if (nom == "--duree")
-        {
-            const auto v = belvane::texte::lireNombre (o.valeur);
-            if (! v.has_value() || *v <= 0.0 || *v > 86400.0)
-                return refuser (o.nom, o.valeur);
-            duree = *v;
-        }
-    }
-
-    args = ligne.operandes;
+    args = d.operandes;
     const auto commande = commandeNommee (args[0]);
     if (! (commande == "liste" && args.size() == 1) && ! (commande == "suivre" && args.size() == 1)
         && ! (commande == "regler" && args.size() == 4))
@@ -218,14 +238,14 @@ int main (int argc, char** argv)
     }
 
     if (commande == "liste")
-        return lister (serveur, duree);
+        return lister (serveur, d.duree);
 
     if (commande == "suivre")
     {
         std::cout << u8 ("À l'écoute sur le port ") << serveur.port() << u8 (" \xe2\x80\xa6\n") << std::flush;
-        attendre (duree > 0 ? duree : 1.0e9);
+        attendre (d.duree > 0 ? d.duree : 1.0e9);
         return 0;
     }
 
-    return regler (serveur, args[1], args[2], *valeur, normalise, duree);
+    return regler (serveur, args[1], args[2], *valeur, d.normalise, d.duree);
 }

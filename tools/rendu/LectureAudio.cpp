@@ -109,6 +109,41 @@ namespace
                               + u8 (" bits : Ostral lit la virgule flottante de 32 bits") };
     }
 
+    // A WAVE "fmt " chunk: the shape into `f`; returns the sample format's code (1: PCM, 3: float,
+    // −1: an extensible format of an unknown kind).
+    int lireFmt (Octets& o, int64_t contenu, uint32_t taille, FormatPcm& f)
+    {
+        const auto d = o.lire (contenu, std::min<int> (40, (int) std::min<uint32_t> (taille, 40)));
+        if (! d || taille < 16)
+            throw Illisible { u8 ("WAV au bloc \xc2\xab fmt \xc2\xbb tronqu\xc3\xa9") };
+
+        const auto* v = d->data();
+        int format = le16 (v);
+        f.canaux = le16 (v + 2);
+        f.frequence = le32 (v + 4);
+        f.bits = le16 (v + 14);
+
+        // WAVE_FORMAT_EXTENSIBLE: the real format is the first two bytes of its GUID.
+        static const unsigned char suffixe[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                   0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        if (format == 0xfffe)
+            format = taille >= 40 && std::memcmp (v + 26, suffixe, 14) == 0 ? le16 (v + 24) : -1;
+        return format;
+    }
+
+    // A WAVE "LIST" (of type INFO) or "bext" chunk's tags; one that cannot be read whole has none.
+    void lireEtiquettesWav (Octets& o, const unsigned char* tete, int64_t contenu, uint32_t taille, ecriture::Etiquettes& e)
+    {
+        const auto octets = o.contenu (contenu, taille);
+        if (! octets)
+            return;
+
+        if (est (tete, "LIST"))
+            lireListeInfo (*octets, e);
+        else
+            e.lireBext (octets->getData(), octets->getSize());
+    }
+
     // RIFF/RF64 WAVE: a "fmt " chunk, then "data"; RF64 gives the data's size in "ds64".
     FormatPcm wav (Octets& o, bool rf64)
     {
@@ -135,22 +170,7 @@ namespace
             }
             else if (est (t, "fmt "))
             {
-                const auto d = o.lire (contenu, std::min<int> (40, (int) std::min<uint32_t> (taille, 40)));
-                if (! d || taille < 16)
-                    throw Illisible { u8 ("WAV au bloc \xc2\xab fmt \xc2\xbb tronqu\xc3\xa9") };
-
-                const auto* v = d->data();
-                format = le16 (v);
-                f.canaux = le16 (v + 2);
-                f.frequence = le32 (v + 4);
-                f.bits = le16 (v + 14);
-
-                // WAVE_FORMAT_EXTENSIBLE: the real format is the first two bytes of its GUID.
-                static const unsigned char suffixe[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                           0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-                if (format == 0xfffe)
-                    format = taille >= 40 && std::memcmp (v + 26, suffixe, 14) == 0 ? le16 (v + 24) : -1;
-
+                format = lireFmt (o, contenu, taille, f);
                 fmt = true;
             }
             else if (est (t, "data") && ! data)
@@ -166,15 +186,9 @@ namespace
                 ou = contenu + (int64_t) annonceOctets + (int64_t) (annonceOctets & 1);
                 continue;
             }
-            else if (est (t, "LIST"))
+            else if (est (t, "LIST") || est (t, "bext"))
             {
-                if (const auto liste = o.contenu (contenu, taille))
-                    lireListeInfo (*liste, f.etiquettes);
-            }
-            else if (est (t, "bext"))
-            {
-                if (const auto bext = o.contenu (contenu, taille))
-                    f.etiquettes.lireBext (bext->getData(), bext->getSize());
+                lireEtiquettesWav (o, t, contenu, taille, f.etiquettes);
             }
 
             ou = contenu + (int64_t) taille + (taille & 1);
