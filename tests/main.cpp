@@ -21,6 +21,11 @@ int main (int argc, char** argv)
     const auto base = 20000 + (int) (::getpid() % 2000) * 6;
     ::setenv ("BELVANE_PORT_ESSAI", std::to_string (base).c_str(), 0);
 
+    // The tools the tests run speak French unless a test asks for English: most tests read
+    // their French messages.
+    ::setenv ("LC_ALL", "fr_FR.UTF-8", 1);
+    ::unsetenv ("LANGUAGE");
+
     // Parameters and value trees expect the framework's message manager to exist.
     const juce::ScopedJuceInitialiser_GUI juce;
 

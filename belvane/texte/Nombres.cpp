@@ -1,5 +1,7 @@
 #include "Nombres.h"
 
+#include "Langue.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -10,6 +12,9 @@ namespace belvane::texte
 namespace
 {
     const char* const moins = "\xe2\x88\x92";
+
+    // French text takes the true minus sign and a decimal comma; English the ASCII ones.
+    juce::String signeMoins() { return enFrancais() ? u8 (moins) : juce::String ("-"); }
 
     bool litZero (const juce::String& figure) { return ! figure.containsAnyOf ("123456789"); }
 }
@@ -27,12 +32,13 @@ juce::String virgule (double v, int decimales)
         return u8 ("\xe2\x80\x94");
 
     // The framework prints through a standard stream: fixed with decimals, general without.
-    return juce::String (std::abs (v), decimales).replaceCharacter ('.', ',');
+    const juce::String figure (std::abs (v), decimales);
+    return enFrancais() ? figure.replaceCharacter ('.', ',') : figure;
 }
 
 juce::String signe (double v, int decimales)
 {
-    return (v > 0.0 ? juce::String ("+") : v < 0.0 ? u8 (moins) : juce::String()) + virgule (v, decimales);
+    return (v > 0.0 ? juce::String ("+") : v < 0.0 ? signeMoins() : juce::String()) + virgule (v, decimales);
 }
 
 juce::String signeSiNonNul (double v, int decimales)
@@ -44,10 +50,10 @@ juce::String signeSiNonNul (double v, int decimales)
 juce::String nombre (double v, int decimales)
 {
     if (std::isinf (v))
-        return v < 0 ? u8 ("\xe2\x88\x92\xe2\x88\x9e") : juce::String ("+inf");
+        return v < 0 ? signeMoins() + u8 ("\xe2\x88\x9e") : juce::String ("+inf");
 
     const auto figure = virgule (v, decimales);
-    return v < 0 && ! litZero (figure) ? u8 (moins) + figure : figure;
+    return v < 0 && ! litZero (figure) ? signeMoins() + figure : figure;
 }
 
 std::optional<double> lireNombre (const juce::String& texte)

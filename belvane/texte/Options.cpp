@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Langue.h"
 #include "Nombres.h"
 
 #include <algorithm>
@@ -95,20 +96,20 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
         if (option == nullptr)
         {
             const auto proche = plusProche (nom, table);
-            throw ErreurOption { u8 ("option inconnue : ") + cite (nom)
-                                 + (proche.isNotEmpty() ? u8 (" (voulais-tu dire ") + proche + u8 (" ?)") : juce::String()) };
+            throw ErreurOption { proche.isNotEmpty() ? trf ("option inconnue : %1 (voulais-tu dire %2 ?)", { cite (nom), proche })
+                                                     : trf ("option inconnue : %1", { cite (nom) }) };
         }
 
         juce::String valeur;
 
         if (egal && ! option->valeur)
-            throw ErreurOption { nom + u8 (" ne prend pas de valeur") };
+            throw ErreurOption { trf ("%1 ne prend pas de valeur", { nom }) };
         if (egal)
             valeur = a.fromFirstOccurrenceOf ("=", false, false);
         else if (option->valeur)
         {
             if (i + 1 >= args.size())
-                throw ErreurOption { nom + " attend une valeur" };
+                throw ErreurOption { trf ("%1 attend une valeur", { nom }) };
             valeur = args[++i];
         }
 
@@ -116,6 +117,78 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
     }
 
     return ligne;
+}
+
+namespace
+{
+    // A text's words, French punctuation kept with its word: a line never starts with «;».
+    juce::StringArray motsInsecables (const juce::String& texte)
+    {
+        juce::StringArray mots;
+        for (const auto& mot : juce::StringArray::fromTokens (texte, " ", {}))
+        {
+            if (! mots.isEmpty() && (mot == ";" || mot == ":" || mot == "?" || mot == "!" || mot == u8 ("\xc2\xbb")))
+                mots.getReference (mots.size() - 1) << " " << mot;
+            else if (! mots.isEmpty() && mots[mots.size() - 1] == u8 ("\xc2\xab"))
+                mots.getReference (mots.size() - 1) << " " << mot;
+            else
+                mots.add (mot);
+        }
+        return mots;
+    }
+}
+
+juce::String aideDesOptions (const std::vector<Option>& table)
+{
+    constexpr int colonne = 30, largeur = 94;
+    juce::String texte;
+
+    for (const auto& o : table)
+    {
+        if (o.aide == nullptr)
+            continue;
+
+        // The user's language's name first, the other's after it.
+        const bool francais = enFrancais();
+        juce::String nom = juce::String ("  ") + (francais ? o.francais : o.anglais);
+        if (o.court != nullptr)
+            nom << ", " << o.court;
+        if (o.argument != nullptr)
+            nom << " " << tr (o.argument);
+        if (juce::String (o.anglais) != o.francais)
+            nom << " (" << (francais ? o.anglais : o.francais) << ")";
+
+        // The help's words, wrapped under its column; a name too long for it gets a line of its own.
+        texte << nom;
+        int position = nom.length();
+        if (position >= colonne - 1)
+        {
+            texte << "\n";
+            position = 0;
+        }
+        texte << juce::String::repeatedString (" ", colonne - position);
+        position = colonne;
+
+        for (const auto& mot : motsInsecables (tr (o.aide)))
+        {
+            if (position > colonne && position + 1 + mot.length() > largeur)
+            {
+                texte << "\n" << juce::String::repeatedString (" ", colonne);
+                position = colonne;
+            }
+            else if (position > colonne)
+            {
+                texte << " ";
+                ++position;
+            }
+            texte << mot;
+            position += mot.length();
+        }
+
+        texte << "\n";
+    }
+
+    return texte;
 }
 
 } // namespace belvane::texte

@@ -14,6 +14,8 @@ namespace belvane::texte
         const char* anglais;             // «--input»; the same word when both languages share it
         bool valeur = false;             // takes a value: «--name value» or «--name=value»
         const char* court = nullptr;     // a one-letter name, «-h»
+        const char* argument = nullptr;  // its value as the usage names it, «DB» (a message)
+        const char* aide = nullptr;      // its help (a message, in French: aTraduire); none: not listed
     };
 
     // An option as given: its row in the table, the name typed, its value.
@@ -45,4 +47,8 @@ namespace belvane::texte
     // The name of the table nearest to `inconnu`, when it is within a typo of it (at most a
     // quarter of its letters changed, added, removed or swapped); empty otherwise.
     juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table);
+
+    // The usage's list of options, one row of the table after the other, in the user's
+    // language: «  --input DB (--entree)      Input gain, …», the help wrapped at 94 columns.
+    juce::String aideDesOptions (const std::vector<Option>& table);
 }

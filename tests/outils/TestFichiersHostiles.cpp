@@ -523,18 +523,20 @@ TEST (FichiersHostiles, ValidateurEtCompagnonStricts)
 {
     struct Cas { juce::StringArray commande; int code; const char* message; };
     const Cas cas[] = {
-        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau", "abc" }, 2, "--niveau takes a whole number" },
-        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau" }, 2, "--niveau takes a whole number" },
-        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau", "0" }, 2, "--niveau takes a whole number" },
-        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau", "2.5" }, 2, "--niveau takes a whole number" },
-        { { OSTRAL_VALIDE, "--help" }, 0, "usage: ostral-valide PATH" },
-        { { OSTRAL_VALIDE, OSTRAL_LV2, "--nivo", "3" }, 2, "unknown option --nivo" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau", "abc" }, 2, "--niveau attend un nombre entier de 1 \xc3\xa0 10" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau" }, 2, "--niveau attend une valeur" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--niveau", "0" }, 2, "--niveau attend un nombre entier de 1 \xc3\xa0 10" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--level=2.5" }, 2, "--level attend un nombre entier de 1 \xc3\xa0 10" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--bloc", "64x" }, 2, "--bloc attend un nombre entier de 1 \xc3\xa0 8192" },
+        { { OSTRAL_VALIDE, "--help" }, 0, "usage : ostral-valide CHEMIN" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--nivo", "3" }, 2, "option inconnue : --nivo" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--liste", "--banc", "x.wav" }, 2, "--liste et --banc ne vont pas ensemble" },
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "abc" }, 2, "valeur invalide pour entree" },
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "5-3" }, 2, "\xc2\xab 5-3 \xc2\xbb" },
         { { OSTRAL_COMPAGNON, "liste", "--duree", "x" }, 2, "valeur invalide pour --duree" },
         { { OSTRAL_COMPAGNON, "list", "--duration=x" }, 2, "valeur invalide pour --duration" },
         { { OSTRAL_COMPAGNON, "liste", "--dure", "1" }, 2, "option inconnue : --dure (voulais-tu dire --duree ?)" },
-        { { OSTRAL_COMPAGNON, "--help" }, 0, "noms anglais : list, follow, set" },
+        { { OSTRAL_COMPAGNON, "--help" }, 0, "commandes (en anglais : list, follow, set)" },
         { { OSTRAL_COMPAGNON, "set", "abcd", "plafond", "5-3" }, 2, "valeur invalide pour plafond" },
     };
 

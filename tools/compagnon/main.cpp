@@ -1,5 +1,6 @@
 #include "Serveur.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "belvane/texte/Options.h"
 
@@ -13,22 +14,35 @@
 // ostral-compagnon: the other end of the companion link, for the user and for the tests.
 namespace
 {
-    const char* const usage =
+    using belvane::texte::aTraduire;
+    using belvane::texte::tr;
+    using belvane::texte::trf;
+
+    const char* const debutUsage = aTraduire (
         "usage : ostral-compagnon liste [--duree SECONDES]\n"
         "        ostral-compagnon suivre [--duree SECONDES]\n"
         "        ostral-compagnon regler PREFIXE_ID PARAMETRE VALEUR [--normalise] [--duree SECONDES]\n"
+        "commandes (en anglais : list, follow, set) :\n"
         "  liste : les instances d'Ostral connectées et leurs réglages (attend 3 s par défaut)\n"
         "  suivre : affiche ce que disent les instances, jusqu'à Ctrl-C\n"
         "  regler : règle un paramètre (entree, plafond, caractere, douceur, delta) d'une instance,\n"
         "           dans son unité, ou de 0 à 1 avec --normalise\n"
         "  Ports : 47860 à 47865, ou à partir de BELVANE_PORT_ESSAI\n"
-        "  noms anglais : list, follow, set ; --duration (--duree), --normalized (--normalise),\n"
-        "                 --help (--aide) ; --nom=valeur marche aussi\n";
+        "options :\n");
+    const char* const finUsage = aTraduire (
+        "chaque option s'écrit aussi --nom=valeur ; les noms anglais et français marchent toujours\n");
 
-    // Every option, by its French and its English name; the commands too.
+    // Every option, by its French and its English name, and its help; the commands too.
     const std::vector<belvane::texte::Option> tableOptions {
-        { "--duree", "--duration", true }, { "--normalise", "--normalized" }, { "--aide", "--help", false, "-h" },
+        { "--duree", "--duration", true, nullptr, aTraduire ("SECONDES"), aTraduire ("combien de temps écouter (liste : 3 s, regler : 5 s, suivre : jusqu'à Ctrl-C)") },
+        { "--normalise", "--normalized", false, nullptr, nullptr, aTraduire ("avec regler, VALEUR de 0 à 1 sur toute la course du paramètre") },
+        { "--aide", "--help", false, "-h", nullptr, aTraduire ("cette aide") },
     };
+
+    juce::String usage()
+    {
+        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
+    }
 
     // A command by either of its names: «liste» or «list»…; empty for none.
     juce::String commandeNommee (const juce::String& nom)
@@ -55,15 +69,15 @@ namespace
 
     void afficher (const Serveur::Instance& i)
     {
-        std::cout << i.id << u8 ("  ") << (i.logiciel.isEmpty() ? "?" : i.logiciel)
-                  << u8 (" \xc2\xb7 piste \xc2\xab ") << i.piste << u8 (" \xc2\xbb\n    ") << reglagesEnTexte (i.parametres) << "\n";
+        std::cout << i.id << "  " << (i.logiciel.isEmpty() ? "?" : i.logiciel)
+                  << trf (" · piste « %1 »", { i.piste }) << "\n    " << reglagesEnTexte (i.parametres) << "\n";
     }
 
     // A value that does not read as one number: said with the value quoted, status 2.
     int refuser (const juce::String& quoi, const juce::String& texte)
     {
-        std::cerr << "ostral-compagnon : valeur invalide pour " << quoi << u8 (" : \xc2\xab ")
-                  << (texte.length() <= 40 ? texte : texte.substring (0, 40) + u8 ("\xe2\x80\xa6")) << u8 (" \xc2\xbb\n");
+        std::cerr << trf ("ostral-compagnon : valeur invalide pour %1 : « %2 »",
+                          { quoi, texte.length() <= 40 ? texte : texte.substring (0, 40) + u8 ("\xe2\x80\xa6") }) << "\n";
         return 2;
     }
 
@@ -84,12 +98,12 @@ namespace
         const auto court = e.id.substring (0, 8);
 
         if (type == "bonjour")
-            std::cout << court << u8 (" arrive : ") << e.message["logiciel"].toString() << u8 (" \xc2\xb7 piste \xc2\xab ")
-                      << e.message["piste"].toString() << u8 (" \xc2\xbb \xc2\xb7 ") << reglagesEnTexte (e.message["parametres"]) << "\n";
+            std::cout << trf ("%1 arrive : %2 · piste « %3 » · %4", { court, e.message["logiciel"].toString(), e.message["piste"].toString(),
+                                                                     reglagesEnTexte (e.message["parametres"]) }) << "\n";
         else if (type == "parametres")
             std::cout << court << " : " << reglagesEnTexte (e.message["parametres"]) << "\n";
         else if (type == "piste")
-            std::cout << court << u8 (" : piste \xc2\xab ") << e.message["piste"].toString() << u8 (" \xc2\xbb\n");
+            std::cout << trf ("%1 : piste « %2 »", { court, e.message["piste"].toString() }) << "\n";
         std::cout << std::flush;
     }
 
@@ -98,7 +112,7 @@ namespace
     {
         attendre (duree > 0 ? duree : 3.0);
         const auto liste = serveur.instances();
-        std::cout << liste.size() << (liste.size() > 1 ? u8 (" instances connectées\n") : u8 (" instance connectée\n"));
+        std::cout << belvane::texte::trn ("%1 instance connectée", "%1 instances connectées", (int64_t) liste.size()) << "\n";
         for (const auto& i : liste)
             afficher (i);
         return 0;
@@ -118,7 +132,7 @@ namespace
 
             if (trouvees > 1)
             {
-                std::cerr << u8 ("ostral-compagnon : plusieurs instances commencent par ") << prefixe << "\n";
+                std::cerr << trf ("ostral-compagnon : plusieurs instances commencent par %1", { prefixe }) << "\n";
                 return 1;
             }
 
@@ -132,7 +146,7 @@ namespace
                 for (const auto& i : serveur.instances())
                     if (i.id.startsWith (prefixe))
                     {
-                        std::cout << (serveur.nombreRecus() > avant ? u8 ("Réglé : ") : u8 ("Inchangé : "));
+                        std::cout << (serveur.nombreRecus() > avant ? tr ("Réglé : ") : tr ("Inchangé : "));
                         afficher (i);
                     }
                 return 0;
@@ -141,7 +155,7 @@ namespace
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
 
-        std::cerr << u8 ("ostral-compagnon : aucune instance ne commence par ") << prefixe << "\n";
+        std::cerr << trf ("ostral-compagnon : aucune instance ne commence par %1", { prefixe }) << "\n";
         return 1;
     }
 }
@@ -167,7 +181,7 @@ namespace
         }
         catch (const belvane::texte::ErreurOption& e)
         {
-            std::cerr << "ostral-compagnon : " << e.message << "\n";
+            std::cerr << tr ("ostral-compagnon : ") << e.message << "\n";
             return 2;
         }
 
@@ -177,7 +191,7 @@ namespace
 
             if (nom == "--aide")
             {
-                std::cout << u8 (usage);
+                std::cout << usage();
                 return 0;
             }
 
@@ -200,6 +214,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    belvane::texte::choisirLangue();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
@@ -213,7 +228,7 @@ int main (int argc, char** argv)
     if (! (commande == "liste" && args.size() == 1) && ! (commande == "suivre" && args.size() == 1)
         && ! (commande == "regler" && args.size() == 4))
     {
-        std::cerr << u8 (usage);
+        std::cerr << usage();
         return 2;
     }
 
@@ -232,8 +247,8 @@ int main (int argc, char** argv)
 
     if (! serveur.ecouter())
     {
-        std::cerr << u8 ("ostral-compagnon : aucun des ports ") << belvane::reseau::premierPort() << u8 (" à ")
-                  << belvane::reseau::premierPort() + 5 << u8 (" n'est libre\n");
+        std::cerr << trf ("ostral-compagnon : aucun des ports %1 à %2 n'est libre",
+                          { juce::String (belvane::reseau::premierPort()), juce::String (belvane::reseau::premierPort() + 5) }) << "\n";
         return 1;
     }
 
@@ -242,7 +257,7 @@ int main (int argc, char** argv)
 
     if (commande == "suivre")
     {
-        std::cout << u8 ("À l'écoute sur le port ") << serveur.port() << u8 (" \xe2\x80\xa6\n") << std::flush;
+        std::cout << trf ("À l'écoute sur le port %1 …", { juce::String (serveur.port()) }) << "\n" << std::flush;
         attendre (d.duree > 0 ? d.duree : 1.0e9);
         return 0;
     }

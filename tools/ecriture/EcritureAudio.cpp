@@ -3,6 +3,8 @@
 #include "EcrivainFlac.h"
 #include "RaisonSysteme.h"
 
+#include "belvane/texte/Langue.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,7 +23,8 @@ namespace ecriture
 
 namespace
 {
-    juce::String u8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
+    using belvane::texte::tr;
+    using belvane::texte::trf;
 
     // The hidden files being written, for the signal handler: fixed buffers, since a handler may
     // only call what is async-signal-safe (unlink, raise) and read lock-free atomics. One place
@@ -236,15 +239,15 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
     const bool existe = ::stat (chemin.toRawUTF8(), &etat) == 0;
 
     if (existe && ! S_ISREG (etat.st_mode) && ! S_ISCHR (etat.st_mode))
-        throw ErreurEcriture { chemin + u8 (" existe et n'est pas un fichier ordinaire (dossier, tube\xe2\x80\xa6) : rien n'y est \xc3\xa9" "crit") };
+        throw ErreurEcriture { trf ("%1 existe et n'est pas un fichier ordinaire (dossier, tube…) : rien n'y est écrit", { chemin }) };
     if (! existe && errno != ENOENT)
-        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire ") + chemin + " : " + raisonSysteme (errno) };
+        throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { chemin, raisonSysteme (errno) }) };
 
     // Said before the work, not at the rename once the whole file is written.
     const auto dossier = destination.getParentDirectory().getFullPathName();
     const long nomMaxIci = ::pathconf (dossier.toRawUTF8(), _PC_NAME_MAX);
     if (! existe && (long) destination.getFileName().getNumBytesAsUTF8() > (nomMaxIci > 0 ? nomMaxIci : (long) nomMax))
-        throw ErreurEcriture { u8 ("impossible de cr\xc3\xa9" "er ") + chemin + " : " + raisonSysteme (ENAMETOOLONG) };
+        throw ErreurEcriture { trf ("impossible de créer %1 : %2", { chemin, raisonSysteme (ENAMETOOLONG) }) };
 
     if (existe && S_ISCHR (etat.st_mode))
     {
@@ -263,7 +266,7 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
     {
         const int code = errno;
         abandonner();
-        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire dans ") + dossier + " : " + raisonSysteme (code) };
+        throw ErreurEcriture { trf ("impossible d'écrire dans %1 : %2", { dossier, raisonSysteme (code) }) };
     }
 
     auto flux = std::make_unique<Flux> (descripteur, erreurSysteme);
@@ -288,13 +291,13 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
     {
         flux.reset();
         abandonner();
-        throw ErreurEcriture { u8 ("format de sortie impossible \xc3\xa0 cette fr\xc3\xa9quence") };
+        throw ErreurEcriture { tr ("format de sortie impossible à cette fréquence") };
     }
 
     flux.release();   // the writer owns it now
 
     if (erreurSysteme != 0)
-        echouer (u8 ("impossible d'\xc3\xa9" "crire "));
+        echouer (tr ("impossible d'écrire %1"));
 }
 
 EcritureAudio::~EcritureAudio()
@@ -320,20 +323,20 @@ void EcritureAudio::echouer (const juce::String& quoi)
 {
     const int code = erreurSysteme != 0 ? erreurSysteme : EIO;
     abandonner();
-    throw ErreurEcriture { quoi + destination.getFullPathName() + " : " + raisonSysteme (code)
-                           + (temporaire != juce::File() ? u8 (" ; rien n'a \xc3\xa9t\xc3\xa9 remplac\xc3\xa9") : juce::String()) };
+    throw ErreurEcriture { quoi.replace ("%1", destination.getFullPathName()) + " : " + raisonSysteme (code)
+                           + (temporaire != juce::File() ? tr (" ; rien n'a été remplacé") : juce::String()) };
 }
 
 void EcritureAudio::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
 {
     if (! ecrivain->writeFromAudioSampleBuffer (bloc, premier, n))
-        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
+        echouer (tr ("écriture interrompue de %1"));
 }
 
 void EcritureAudio::ecrireEntiers (const int* const* canaux, int n)
 {
     if (! ecrivain->write (const_cast<const int**> (canaux), n))
-        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
+        echouer (tr ("écriture interrompue de %1"));
 }
 
 std::optional<Conteneur> EcritureAudio::conteneurPour (const juce::File& destination)
@@ -372,7 +375,7 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
     oublier (place);
 
     if (code != 0)
-        throw ErreurEcriture { u8 ("impossible d'\xc3\xa9" "crire ") + destination.getFullPathName() + " : " + raisonSysteme (code) };
+        throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { destination.getFullPathName(), raisonSysteme (code) }) };
 }
 
 const char* EcritureAudio::extension (Conteneur conteneur)
@@ -467,7 +470,7 @@ void EcritureAudio::achever()
     descripteur = -1;
 
     if (erreurSysteme != 0)
-        echouer (u8 ("\xc3\xa9" "criture interrompue de "));
+        echouer (tr ("écriture interrompue de %1"));
 }
 
 void EcritureAudio::placer()
@@ -477,7 +480,7 @@ void EcritureAudio::placer()
         && std::rename (temporaire.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
     {
         erreurSysteme = errno;
-        echouer (u8 ("impossible de cr\xc3\xa9" "er "));
+        echouer (tr ("impossible de créer %1"));
     }
 
     if (temporaire != juce::File())

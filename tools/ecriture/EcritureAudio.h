@@ -86,6 +86,7 @@ private:
 
     void abandonner();
     void ajouterApres();
+    // `quoi`: the message, with %1 for the file's path.
     [[noreturn]] void echouer (const juce::String& quoi);
 };
 

@@ -2,6 +2,7 @@
 
 #include "AffichageBilan.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <cmath>
@@ -11,6 +12,9 @@ namespace rendu
 
 using belvane::texte::nombre;
 using belvane::texte::signeSiNonNul;
+using belvane::texte::tr;
+using belvane::texte::trf;
+using belvane::texte::trn;
 using belvane::texte::u8;
 
 namespace
@@ -99,7 +103,7 @@ namespace
             juce::StringArray depuis;
             for (auto f : converties)
                 depuis.add (hertz (f));
-            t << point << "converti depuis " << depuis.joinIntoString (", ");
+            t << point << trf ("converti depuis %1", { depuis.joinIntoString (", ") });
         }
 
         return t;
@@ -113,10 +117,10 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
     for (const auto& p : pistes)
         largeur = std::max (largeur, p.entree.getFileName().length());
 
-    juce::String t = u8 ("Ostral \xe2\x80\x94 album de ") + juce::String ((int) pistes.size())
-                     + (pistes.size() > 1 ? " morceaux" : " morceau") + " dans "
-                     + dossier.getFullPathName() + "\n" + u8 ("  Réglages : ") + reglagesEnTexte (reglages) + "\n"
-                     + "  Sorties : " + sortiesEnTexte (pistes, format) + "\n";
+    juce::String t = trf ("Ostral — album de %1 dans %2", { trn ("%1 morceau", "%1 morceaux", (int64_t) pistes.size()),
+                                                             dossier.getFullPathName() }) + "\n"
+                     + trf ("  Réglages : %1", { reglagesEnTexte (reglages) }) + "\n"
+                     + trf ("  Sorties : %1", { sortiesEnTexte (pistes, format) }) + "\n";
 
     for (const auto& p : pistes)
     {
@@ -124,23 +128,22 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
 
         if (! p.rapport.has_value())
         {
-            t << u8 ("non rendu : ") << p.erreur << "\n";
+            t << trf ("non rendu : %1", { p.erreur }) << "\n";
             continue;
         }
 
         const auto& r = *p.rapport;
         t << minutes ((double) r.echantillons / r.frequence) << point
-          << u8 ("crête ") << signeSiNonNul (r.creteEntree, 1) << u8 (" \xe2\x86\x92 ") << signeSiNonNul (r.creteSortie, 1) << " dBTP"
+          << trf ("crête %1 → %2 dBTP", { signeSiNonNul (r.creteEntree, 1), signeSiNonNul (r.creteSortie, 1) })
           << point << lufs (p.sonieSortie.integree)
           << point << "clip " << nombre (r.clipMax, 1) << " dB" << point << "limit " << nombre (r.limitMax, 1) << " dB"
-          << point << juce::String (r.depassements) << u8 (" crête(s) rattrapée(s)") << "\n";
+          << point << trn ("%1 crête rattrapée", "%1 crêtes rattrapées", r.depassements) << "\n";
     }
 
     const auto e = ensemble (pistes);
-    t << "  Album : " << lufs (e.sonie) << point << u8 ("crête vraie la plus haute ")
-      << (e.rendues > 0 ? signeSiNonNul (e.crete, 1) + " dBTP" : u8 ("\xe2\x80\x94"))
-      << point << juce::String (e.rendues) << " sur " << juce::String ((int) pistes.size()) << u8 (" rendus dans ")
-      << dossier.getFullPathName() << "\n";
+    t << trf ("  Album : %1 · crête vraie la plus haute %2 · %3 sur %4 rendus dans %5",
+              { lufs (e.sonie), e.rendues > 0 ? signeSiNonNul (e.crete, 1) + " dBTP" : u8 ("\xe2\x80\x94"),
+                juce::String (e.rendues), juce::String ((int) pistes.size()), dossier.getFullPathName() }) << "\n";
     return t;
 }
 

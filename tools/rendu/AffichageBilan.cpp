@@ -1,5 +1,6 @@
 #include "AffichageBilan.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <charconv>
@@ -11,6 +12,10 @@ namespace rendu
 using belvane::texte::nombre;
 using belvane::texte::signe;
 using belvane::texte::signeSiNonNul;
+using belvane::texte::aTraduire;
+using belvane::texte::tr;
+using belvane::texte::trf;
+using belvane::texte::trn;
 using belvane::texte::u8;
 
 juce::String minutes (double secondes)
@@ -38,7 +43,7 @@ namespace
 
     juce::String ligne (const char* quoi, const juce::String& valeur, const juce::String& detail = {})
     {
-        return ("  " + u8 (quoi).paddedRight (' ', 19) + valeur + "  " + detail).trimEnd() + "\n";
+        return ("  " + tr (quoi).paddedRight (' ', 19) + valeur + "  " + detail).trimEnd() + "\n";
     }
 
     // A setting as the user typed it: «−14», «−14,5».
@@ -54,8 +59,8 @@ namespace
 
     juce::String plageEnTexte (const std::optional<belvane::Releve::Plage>& p)
     {
-        return ligne ("Plage de sonie", chiffre (p ? std::optional<double> (p->lu) : std::nullopt, "LU"),
-                      p ? "de " + nombre (p->basLufs, 1) + u8 (" à ") + nombre (p->hautLufs, 1) + " LUFS" : juce::String());
+        return ligne (aTraduire ("Plage de sonie"), chiffre (p ? std::optional<double> (p->lu) : std::nullopt, "LU"),
+                      p ? trf ("de %1 à %2 LUFS", { nombre (p->basLufs, 1), nombre (p->hautLufs, 1) }) : juce::String());
     }
 
     juce::String maximum (const char* quoi, const std::optional<belvane::Releve::Maximum>& m, double duree)
@@ -66,7 +71,7 @@ namespace
 
     juce::String cibleEnTexte (const Cible& c)
     {
-        return "Cible " + reglage (c.lufs) + u8 (" LUFS ±") + reglage (c.tolerance) + " LU"
+        return trf ("Cible %1 LUFS ±%2 LU", { reglage (c.lufs), reglage (c.tolerance) })
                + (c.dbtp ? ", " + reglage (*c.dbtp) + " dBTP" : juce::String());
     }
 
@@ -76,14 +81,14 @@ namespace
         for (int decimales = 1; decimales <= 3; ++decimales)
             if (const auto t = nombre (e, decimales); t.containsAnyOf ("123456789"))
                 return t;
-        return u8 ("moins de 0,001");
+        return trf ("moins de %1", { nombre (0.001, 3) });
     }
 
 
     juce::String forme (const Bilan& b)
     {
         return minutes ((double) b.echantillons / b.frequence) + point + nombre (b.frequence, 0) + " Hz" + point
-               + (b.canaux == 1 ? "mono" : u8 ("stéréo"));
+               + (b.canaux == 1 ? tr ("mono") : tr ("stéréo"));
     }
 
     // The files that were read, in order (the album's tracks), and their total length.
@@ -108,20 +113,20 @@ namespace
 
         if (std::isfinite (b.crete))
         {
-            crete = u8 ("à ") + minutes (b.instantCrete);
+            crete = trf ("à %1", { minutes (b.instantCrete) });
 
             if (b.canaux == 2)
-                crete += point + "G " + signeSiNonNul (b.cretesCanaux[0], 1) + point + "D " + signeSiNonNul (b.cretesCanaux[1], 1);
+                crete += point + trf ("G %1 · D %2", { signeSiNonNul (b.cretesCanaux[0], 1), signeSiNonNul (b.cretesCanaux[1], 1) });
         }
 
         auto t = nom + point + forme (b) + "\n"
-                 + ligne ("Sonie intégrée", chiffre (valeur (b.integree), "LUFS"),
-                          b.porteRelative ? u8 ("porte relative à ") + nombre (*b.porteRelative, 1) + " LUFS" : juce::String())
+                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (b.integree), "LUFS"),
+                          b.porteRelative ? trf ("porte relative à %1 LUFS", { nombre (*b.porteRelative, 1) }) : juce::String())
                  + plageEnTexte (b.plage)
-                 + maximum ("Momentanée max.", b.momentanee, 0.4)
-                 + maximum ("Court terme max.", b.courtTerme, 3.0)
-                 + ligne ("Crête vraie", chiffre (b.crete, "dBTP"), crete)
-                 + ligne ("Crête échantillon", chiffre (b.creteEchantillon, "dBFS"));
+                 + maximum (aTraduire ("Momentanée max."), b.momentanee, 0.4)
+                 + maximum (aTraduire ("Court terme max."), b.courtTerme, 3.0)
+                 + ligne (aTraduire ("Crête vraie"), chiffre (b.crete, "dBTP"), crete)
+                 + ligne (aTraduire ("Crête échantillon"), chiffre (b.creteEchantillon, "dBFS"));
 
         if (cible.has_value())
             t += verdictEnTexte (*cible, juger (*cible, b.integree, b.crete));
@@ -143,13 +148,13 @@ namespace
             return f.fichier.getFileName() + " (" + nombre (f.bilan->integree.integree, 1) + " LUFS)";
         };
 
-        auto t = "Album" + point + juce::String ((int) mesures.size()) + (mesures.size() > 1 ? " fichiers" : " fichier") + point + minutes (secondes) + "\n"
-                 + ligne ("Sonie intégrée", chiffre (valeur (a.integree), "LUFS"),
-                          a.porteRelative ? u8 ("porte relative à ") + nombre (*a.porteRelative, 1) + " LUFS" : juce::String())
+        auto t = tr ("Album") + point + trn ("%1 fichier", "%1 fichiers", (int64_t) mesures.size()) + point + minutes (secondes) + "\n"
+                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (a.integree), "LUFS"),
+                          a.porteRelative ? trf ("porte relative à %1 LUFS", { nombre (*a.porteRelative, 1) }) : juce::String())
                  + plageEnTexte (a.plage)
-                 + ligne ("Crête vraie", chiffre (a.crete, "dBTP"))
-                 + ligne ("Plus forte", piste (a.plusForte))
-                 + ligne ("Plus faible", piste (a.plusFaible));
+                 + ligne (aTraduire ("Crête vraie"), chiffre (a.crete, "dBTP"))
+                 + ligne (aTraduire ("Plus forte"), piste (a.plusForte))
+                 + ligne (aTraduire ("Plus faible"), piste (a.plusFaible));
 
         if (cible.has_value())
             t += verdictEnTexte (*cible, juger (*cible, a.integree, a.crete));
@@ -276,18 +281,19 @@ juce::String verdictEnTexte (const Cible& c, const Verdict& v)
     juce::StringArray parties;
 
     if (! v.ecart.has_value())
-        parties.add (u8 ("sonie non mesurable"));
+        parties.add (tr ("sonie non mesurable"));
     else if (v.sonieOk)
-        parties.add (u8 ("sonie dans la tolérance (") + signe (*v.ecart, 1) + " LU)");
+        parties.add (trf ("sonie dans la tolérance (%1 LU)", { signe (*v.ecart, 1) }));
     else
-        parties.add ((*v.ecart > 0.0 ? u8 ("trop fort de ") : u8 ("trop faible de ")) + ecartEnTexte (std::abs (*v.ecart)) + " LU");
+        parties.add (*v.ecart > 0.0 ? trf ("trop fort de %1 LU", { ecartEnTexte (std::abs (*v.ecart)) })
+                                    : trf ("trop faible de %1 LU", { ecartEnTexte (std::abs (*v.ecart)) }));
 
     if (v.creteAuDessus.has_value())
-        parties.add (v.creteOk ? u8 ("crête vraie sous la limite")
-                               : u8 ("crête vraie au-dessus de ") + nombre (*v.creteAuDessus, 1) + " dB");
+        parties.add (v.creteOk ? tr ("crête vraie sous la limite")
+                               : trf ("crête vraie au-dessus de %1 dB", { nombre (*v.creteAuDessus, 1) }));
 
-    return "  " + cibleEnTexte (c) + " : " + parties.joinIntoString (", ")
-           + (v.conforme() ? u8 (" \xe2\x86\x92 conforme\n") : u8 (" \xe2\x86\x92 non conforme\n"));
+    return "  " + trf ("%1 : %2", { cibleEnTexte (c), parties.joinIntoString (", ") })
+           + (v.conforme() ? tr (" → conforme") : tr (" → non conforme")) + "\n";
 }
 
 juce::var cibleEnJson (const Cible& c, const Verdict& v)

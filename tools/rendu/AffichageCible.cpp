@@ -1,5 +1,6 @@
 #include "AffichageCible.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "ostral/Parametres.h"
 
@@ -10,13 +11,15 @@ namespace rendu
 
 using belvane::texte::nombre;
 using belvane::texte::signeSiNonNul;
+using belvane::texte::tr;
+using belvane::texte::trf;
+using belvane::texte::trn;
 using belvane::texte::u8;
 using belvane::texte::virgule;
 
 namespace
 {
     const juce::String fleche = u8 (" \xe2\x86\x92 ");
-    const juce::String point = u8 (" \xc2\xb7 ");
 
     juce::String lufs (const std::optional<double>& v)
     {
@@ -37,30 +40,32 @@ juce::String viseeEnTexte (const Visee& visee, double cible, double plafond, boo
     const double manque = cible - e.sonie;
     const auto& entree = ostral::parametres::entree;
 
-    const auto debut = "Cible : " + juce::String (entree.nom) + " " + (input > 0.0 ? "+" : "") + virgule (input, 1) + " dB"
-                       + (i.auMaximum ? u8 (" (au maximum)") : juce::String()) + fleche + signeSiNonNul (e.sonie, 1) + " LUFS"
-                       + (album ? u8 (" sur tout l'album") : u8 (" sur tout le morceau"));
-    const auto ecrase = e.ecrasement >= 0.05 ? virgule (e.ecrasement, 1) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée");
-    const auto rendus = " (" + juce::String (i.essais) + (i.essais > 1 ? " rendus)" : " rendu)");
-    const auto baisse = (e.gain < 0.0 ? u8 (" ; baissé de ") + virgule (-e.gain, 1) + u8 (" dB : le mix est plus fort que la cible")
+    const auto gain = (input > 0.0 ? "+" : "") + virgule (input, 1);
+    const auto debut = (i.auMaximum ? trf ("Cible : %1 %2 dB (au maximum)", { entree.nom, gain }) : trf ("Cible : %1 %2 dB", { entree.nom, gain }))
+                       + fleche
+                       + (album ? trf ("%1 LUFS sur tout l'album", { signeSiNonNul (e.sonie, 1) })
+                                : trf ("%1 LUFS sur tout le morceau", { signeSiNonNul (e.sonie, 1) }));
+    const auto ecrase = e.ecrasement >= 0.05 ? trf ("%1 dB écrasés au plus", { virgule (e.ecrasement, 1) }) : tr ("aucune crête écrasée");
+    const auto rendus = " (" + trn ("%1 rendu", "%1 rendus", i.essais) + ")";
+    const auto baisse = (e.gain < 0.0 ? trf (" ; baissé de %1 dB : le mix est plus fort que la cible", { virgule (-e.gain, 1) })
                                       : juce::String())
                         + (visee.reglages.plafond < plafond - 0.01
-                               ? u8 (" ; plafond baissé à ") + signeSiNonNul (visee.reglages.plafond, 1)
-                                     + u8 (" dBTP, pour que la crête vraie se lise sous ") + signeSiNonNul (plafond, 1) + " dBTP"
+                               ? trf (" ; plafond baissé à %1 dBTP, pour que la crête vraie se lise sous %2 dBTP",
+                                      { signeSiNonNul (visee.reglages.plafond, 1), signeSiNonNul (plafond, 1) })
                                : juce::String());
 
     if (i.atteinte)
         return debut + ", " + ecrase + rendus + baisse;
 
     if (i.auMaximum)
-        return debut + u8 (" : il manque ") + virgule (manque, 1) + u8 (" LU, ton mix arrive très bas, monte-le avant Ostral") + rendus + baisse;
+        return debut + trf (" : il manque %1 LU, ton mix arrive très bas, monte-le avant Ostral", { virgule (manque, 1) }) + rendus + baisse;
 
     if (i.limitee)
-        return debut + " : pour " + signeSiNonNul (cible, 1) + u8 (" il faudrait écraser plus de 8 dB, il manque ") + virgule (manque, 1)
-               + u8 (" LU \xe2\x80\x94 monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie") + rendus + baisse;
+        return debut + trf (" : pour %1 il faudrait écraser plus de 8 dB, il manque %2 LU — monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie",
+                            { signeSiNonNul (cible, 1), virgule (manque, 1) }) + rendus + baisse;
 
-    return debut + ", " + ecrase + u8 (" : le plus proche en ") + juce::String (i.essais) + " rendus, " + virgule (std::abs (manque), 2)
-           + " LU de la cible" + baisse;
+    return debut + ", " + ecrase + trf (" : le plus proche en %1 rendus, %2 LU de la cible", { juce::String (i.essais), virgule (std::abs (manque), 2) })
+           + baisse;
 }
 
 juce::var viseeEnJson (const Visee& visee)
@@ -82,10 +87,10 @@ juce::var viseeEnJson (const Visee& visee)
 
 juce::String sonieEcriteEnTexte (const SonieEcrite& s, double crete)
 {
-    return u8 ("  Fichier écrit : intégrée ") + lufs (s.integree.valide ? std::optional<double> (s.integree.integree) : std::nullopt)
-           + point + u8 ("court terme max. ") + lufs (s.courtTerme ? std::optional<double> (s.courtTerme->lufs) : std::nullopt)
-           + point + "plage " + (s.plage ? nombre (s.plage->lu, 1) : u8 ("\xe2\x80\x94")) + " LU"
-           + point + u8 ("crête vraie ") + signeSiNonNul (crete, 2) + " dBTP\n";
+    return trf ("  Fichier écrit : intégrée %1 · court terme max. %2 · plage %3 LU · crête vraie %4 dBTP",
+                { lufs (s.integree.valide ? std::optional<double> (s.integree.integree) : std::nullopt),
+                  lufs (s.courtTerme ? std::optional<double> (s.courtTerme->lufs) : std::nullopt),
+                  s.plage ? nombre (s.plage->lu, 1) : u8 ("\xe2\x80\x94"), signeSiNonNul (crete, 2) }) + "\n";
 }
 
 } // namespace rendu

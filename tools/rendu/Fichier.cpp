@@ -3,6 +3,7 @@
 #include "AffichageBilan.h"
 #include "Conversion.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include "RaisonSysteme.h"
@@ -16,6 +17,8 @@ namespace rendu
 {
 
 using belvane::texte::nombre;
+using belvane::texte::tr;
+using belvane::texte::trf;
 using belvane::texte::u8;
 
 bool memeFichier (const juce::File& a, const juce::File& b)
@@ -36,20 +39,20 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
     if (::stat (chemin.toRawUTF8(), &etat) != 0)
     {
         const int code = errno;
-        throw ErreurFichier { code == ENOENT ? u8 ("fichier introuvable : ") + chemin
-                                             : u8 ("impossible d'ouvrir ") + chemin + " : " + ecriture::raisonSysteme (code) };
+        throw ErreurFichier { code == ENOENT ? trf ("fichier introuvable : %1", { chemin })
+                                             : trf ("impossible d'ouvrir %1 : %2", { chemin, ecriture::raisonSysteme (code) }) };
     }
     if (S_ISDIR (etat.st_mode))
-        throw ErreurFichier { chemin + " est un dossier, pas un fichier audio" };
+        throw ErreurFichier { trf ("%1 est un dossier, pas un fichier audio", { chemin }) };
     if (! S_ISREG (etat.st_mode))
-        throw ErreurFichier { chemin + u8 (" n'est pas un fichier ordinaire (tube, périphérique…)") };
+        throw ErreurFichier { trf ("%1 n'est pas un fichier ordinaire (tube, périphérique…)", { chemin }) };
 
     // The framework's stream would only say that it failed: the system says why.
     const int essai = ::open (chemin.toRawUTF8(), O_RDONLY | O_CLOEXEC);
     const int code = errno;
 
     if (essai < 0)
-        throw ErreurFichier { u8 ("impossible d'ouvrir ") + chemin + " : " + ecriture::raisonSysteme (code) };
+        throw ErreurFichier { trf ("impossible d'ouvrir %1 : %2", { chemin, ecriture::raisonSysteme (code) }) };
     ::close (essai);
 
     auto fichier = std::make_unique<Fichier>();
@@ -61,18 +64,16 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
     }
     catch (const Illisible& e)
     {
-        throw ErreurFichier { "impossible de lire " + f.getFullPathName() + " : " + e.raison };
+        throw ErreurFichier { trf ("impossible de lire %1 : %2", { f.getFullPathName(), e.raison }) };
     }
 
     const auto& l = *fichier->lecture;
 
     if (l.canaux() < 1 || l.canaux() > 2)
-        throw ErreurFichier { u8 ("Ostral traite du mono ou de la stéréo : ") + f.getFileName() + " a "
-                              + juce::String (l.canaux()) + " canaux" };
+        throw ErreurFichier { trf ("Ostral traite du mono ou de la stéréo : %1 a %2 canaux", { f.getFileName(), juce::String (l.canaux()) }) };
 
     if (! (l.frequence() >= frequenceMin && l.frequence() <= frequenceMax))
-        throw ErreurFichier { f.getFileName() + " annonce " + nombre (l.frequence(), 0)
-                              + u8 (" Hz : Ostral traite les fichiers de 8000 à 192000 Hz") };
+        throw ErreurFichier { trf ("%1 annonce %2 Hz : Ostral traite les fichiers de 8000 à 192000 Hz", { f.getFileName(), nombre (l.frequence(), 0) }) };
 
     auto& s = fichier->source;
     s.frequence = l.frequence();
@@ -102,18 +103,17 @@ juce::String avertissements (const Fichier& f)
     const auto& l = *f.lecture;
     const int64_t fin = f.fin >= 0 ? std::min (f.fin, l.disponibles()) : l.disponibles();
     const auto nom = f.chemin.getFileName();
-    const juce::String debut = "ostral-rendu : attention : ";
+    const juce::String debut = tr ("ostral-rendu : attention : ");
     juce::String lignes;
 
     if (l.annonces() > fin)
-        lignes << debut << nom << u8 (" s'arrête à ") << minutes ((double) fin / l.frequence())
-               << u8 (" alors que son en-tête annonce ") << minutes ((double) l.annonces() / l.frequence())
-               << u8 (" : seul ce qui est là a été traité\n");
+        lignes << debut << trf ("%1 s'arrête à %2 alors que son en-tête annonce %3 : seul ce qui est là a été traité",
+                                { nom, minutes ((double) fin / l.frequence()), minutes ((double) l.annonces() / l.frequence()) }) << "\n";
 
     if (l.abimees() > 0)
     {
-        lignes << debut << nom << " contient " << juce::String (l.abimees())
-               << u8 (" endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire");
+        lignes << debut << trf ("%1 contient %2 endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire",
+                                { nom, juce::String (l.abimees()) });
 
         // Where silence stands for what was skipped: the first few spans say enough.
         juce::StringArray spans;
@@ -124,13 +124,13 @@ juce::String avertissements (const Fichier& f)
             spans.add (u8 ("…"));
 
         if (! spans.isEmpty())
-            lignes << u8 (" ; silence à la place de ") << spans.joinIntoString (", ");
+            lignes << trf (" ; silence à la place de %1", { spans.joinIntoString (", ") });
         lignes << "\n";
     }
 
     if (l.nonFinis() > 0)
-        lignes << debut << nom << " contient " << juce::String (l.nonFinis())
-               << u8 (" échantillon(s) non fini(s) (NaN ou infini) ou démesuré(s) (au-delà de +120 dBFS), traités comme du silence\n");
+        lignes << debut << trf ("%1 contient %2 échantillon(s) non fini(s) (NaN ou infini) ou démesuré(s) (au-delà de +120 dBFS), traités comme du silence",
+                                { nom, juce::String (l.nonFinis()) }) << "\n";
 
     return lignes;
 }

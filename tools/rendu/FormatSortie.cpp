@@ -1,5 +1,6 @@
 #include "FormatSortie.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 namespace rendu
@@ -9,21 +10,23 @@ juce::String hertz (double frequence)
 {
     auto hz = juce::String ((int) std::lround (frequence));
     if (hz.length() > 3)
-        hz = hz.dropLastCharacters (3) + belvane::texte::u8 ("\xe2\x80\xaf") + hz.getLastCharacters (3);
+        hz = hz.dropLastCharacters (3) + (belvane::texte::enFrancais() ? belvane::texte::u8 ("\xe2\x80\xaf") : ",")
+             + hz.getLastCharacters (3);
     return hz + " Hz";
 }
 
 juce::String FormatSortie::enTexte (double frequenceEcrite, double depuis) const
 {
-    using belvane::texte::u8;
-    const auto point = u8 (" \xc2\xb7 ");
-    const juce::String dithers[] = { "sans dither", "dither TPDF", "dither TPDF mis en forme" };
+    using belvane::texte::tr;
+    using belvane::texte::trf;
+    const auto point = belvane::texte::u8 (" \xc2\xb7 ");
+    const juce::String dithers[] = { tr ("sans dither"), tr ("dither TPDF"), tr ("dither TPDF mis en forme") };
 
-    return juce::String (ecriture::EcritureAudio::nom (conteneur)) + " " + juce::String (bits)
-           + (entier() ? " bits" : u8 (" bits flottants"))
+    return juce::String (ecriture::EcritureAudio::nom (conteneur)) + " "
+           + (entier() ? trf ("%1 bits", { juce::String (bits) }) : trf ("%1 bits flottants", { juce::String (bits) }))
            + (frequenceEcrite > 0.0 ? point + hertz (frequenceEcrite) : juce::String())
            + (entier() ? point + dithers[(int) dither] : juce::String())
-           + (depuis > 0.0 && depuis != frequenceEcrite ? point + "converti depuis " + hertz (depuis) : juce::String());
+           + (depuis > 0.0 && depuis != frequenceEcrite ? point + trf ("converti depuis %1", { hertz (depuis) }) : juce::String());
 }
 
 } // namespace rendu

@@ -1,6 +1,7 @@
 #include "Graphique.h"
 
 #include "AffichageBilan.h"
+#include "belvane/texte/Langue.h"
 #include "editeur/Dessin.h"
 
 #include <cmath>
@@ -14,6 +15,8 @@ namespace rendu
 namespace
 {
     using belvane::texte::nombre;
+    using belvane::texte::tr;
+    using belvane::texte::trf;
 
     const juce::String point = u8 (" \xc2\xb7 ");
 
@@ -76,11 +79,13 @@ namespace
         g.setFont (chasse (30.0f, true));
         g.drawText (nom, zone.removeFromTop (38.0f).withTrimmedRight (430.0f), juce::Justification::centredLeft, true);
 
-        const auto figures = u8 ("intégrée ") + (b.integree.valide ? lufs (b.integree.integree) : u8 ("\xe2\x80\x94"))
-                             + point + u8 ("court terme max. ") + (b.courtTerme ? lufs (b.courtTerme->lufs) : u8 ("\xe2\x80\x94"))
-                             + point + "plage " + (b.plage ? nombre (b.plage->lu, 1) + " LU" : u8 ("\xe2\x80\x94"))
-                             + point + u8 ("crête vraie ") + (std::isfinite (b.crete) ? nombre (b.crete, 1) + " dBTP" : u8 ("\xe2\x80\x94"))
-                             + point + minutes ((double) b.echantillons / b.frequence);
+        const auto tiret = u8 ("\xe2\x80\x94");
+        const auto figures = trf ("intégrée %1 · court terme max. %2 · plage %3 · crête vraie %4 · %5",
+                                  { b.integree.valide ? lufs (b.integree.integree) : tiret,
+                                    b.courtTerme ? lufs (b.courtTerme->lufs) : tiret,
+                                    b.plage ? nombre (b.plage->lu, 1) + " LU" : tiret,
+                                    std::isfinite (b.crete) ? nombre (b.crete, 1) + " dBTP" : tiret,
+                                    minutes ((double) b.echantillons / b.frequence) });
         g.setColour (p.texteDiscret);
         g.setFont (chasse (22.0f, false));
         g.drawText (figures, zone, juce::Justification::centredLeft, true);
@@ -227,7 +232,7 @@ namespace
             g.setColour (p.mesure);
             const float y = e.zone.getBottom() - 32.0f;
             const bool aDroite = x1 + 320.0f < e.zone.getRight();
-            g.drawText (u8 ("court terme max. ") + nombre (b.courtTerme->lufs, 1),
+            g.drawText (trf ("court terme max. %1", { nombre (b.courtTerme->lufs, 1) }),
                         juce::Rectangle<float> (aDroite ? x1 + 6.0f : x0 - 316.0f, y, 310.0f, 24.0f),
                         aDroite ? juce::Justification::centredLeft : juce::Justification::centredRight);
         }
@@ -241,7 +246,7 @@ namespace
             g.setColour (p.ambre);
             g.fillPath (fleche);
             const bool aDroite = x < e.zone.getCentreX();
-            g.drawText (u8 ("crête vraie ") + nombre (b.crete, 1) + " dBTP",
+            g.drawText (trf ("crête vraie %1 dBTP", { nombre (b.crete, 1) }),
                         juce::Rectangle<float> (aDroite ? x + 12.0f : x - 322.0f, y + 2.0f, 310.0f, 24.0f),
                         aDroite ? juce::Justification::centredLeft : juce::Justification::centredRight);
         }
@@ -250,7 +255,7 @@ namespace
     void legende (juce::Graphics& g, juce::Rectangle<float> zone, const Palette& p, juce::Colour momentanee, juce::Colour courtTerme)
     {
         g.setFont (chasse (20.0f, false));
-        const std::pair<juce::String, juce::Colour> entrees[] = { { u8 ("momentanée"), momentanee }, { "court terme", courtTerme } };
+        const std::pair<juce::String, juce::Colour> entrees[] = { { tr ("momentanée"), momentanee }, { tr ("court terme"), courtTerme } };
 
         for (const auto& [texte, couleur] : entrees)
         {
@@ -312,13 +317,13 @@ juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::
     tracer (g, b, e, &PointCourbe::courtTerme, 3.0f);
 
     if (b.integree.valide)
-        ligne (g, e, b.integree.integree, p.texte, u8 ("intégrée ") + nombre (b.integree.integree, 1), true);
+        ligne (g, e, b.integree.integree, p.texte, trf ("intégrée %1", { nombre (b.integree.integree, 1) }), true);
     if (cible)
     {
         // Its label kept clear of the integrated one's.
         const float ecart = b.integree.valide ? e.y (cible->lufs) - e.y (b.integree.integree) : 100.0f;
         const float decalage = std::abs (ecart) < 24.0f ? (ecart >= 0.0f ? 24.0f - ecart : -24.0f - ecart) : 0.0f;
-        ligne (g, e, cible->lufs, p.rouge, "cible " + nombre (cible->lufs, 1), false, decalage);
+        ligne (g, e, cible->lufs, p.rouge, trf ("cible %1", { nombre (cible->lufs, 1) }), false, decalage);
     }
 
     return image;

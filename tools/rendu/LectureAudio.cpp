@@ -3,6 +3,7 @@
 #include "LectureFlac.h"
 #include "LecturePcm.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <array>
@@ -16,6 +17,8 @@ namespace rendu
 
 namespace
 {
+    using belvane::texte::tr;
+    using belvane::texte::trf;
     using belvane::texte::u8;
 
     // Chunk headers read at a place in the stream; nothing is believed past its end.
@@ -98,15 +101,13 @@ namespace
     void exigerEntiers (const juce::String& format, int bits)
     {
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            throw Illisible { format + " en entiers de " + juce::String (bits)
-                              + u8 (" bits : Ostral lit les entiers de 8, 16, 24 ou 32 bits") };
+            throw Illisible { trf ("%1 en entiers de %2 bits : Ostral lit les entiers de 8, 16, 24 ou 32 bits", { format, juce::String (bits) }) };
     }
 
     void exigerFlottant32 (const juce::String& format, int bits)
     {
         if (bits != 32)
-            throw Illisible { format + u8 (" \xc3\xa0 virgule flottante de ") + juce::String (bits)
-                              + u8 (" bits : Ostral lit la virgule flottante de 32 bits") };
+            throw Illisible { trf ("%1 à virgule flottante de %2 bits : Ostral lit la virgule flottante de 32 bits", { format, juce::String (bits) }) };
     }
 
     // A WAVE "fmt " chunk: the shape into `f`; returns the sample format's code (1: PCM, 3: float,
@@ -115,7 +116,7 @@ namespace
     {
         const auto d = o.lire (contenu, std::min<int> (40, (int) std::min<uint32_t> (taille, 40)));
         if (! d || taille < 16)
-            throw Illisible { u8 ("WAV au bloc \xc2\xab fmt \xc2\xbb tronqu\xc3\xa9") };
+            throw Illisible { tr ("WAV au bloc « fmt » tronqué") };
 
         const auto* v = d->data();
         int format = le16 (v);
@@ -195,19 +196,19 @@ namespace
         }
 
         if (! fmt)
-            throw Illisible { u8 ("WAV sans bloc \xc2\xab fmt \xc2\xbb : format des \xc3\xa9" "chantillons inconnu") };
+            throw Illisible { tr ("WAV sans bloc « fmt » : format des échantillons inconnu") };
 
         if (format == 1)
             exigerEntiers ("WAV", f.bits);
         else if (format == 3)
             exigerFlottant32 ("WAV", f.bits);
         else
-            throw Illisible { format < 0 ? u8 ("WAV extensible d'un format inconnu : Ostral lit le PCM et la virgule flottante")
-                                         : u8 ("WAV compress\xc3\xa9 (format 0x") + juce::String::toHexString (format).paddedLeft ('0', 4)
-                                               + u8 (") : Ostral lit le PCM et la virgule flottante") };
+            throw Illisible { format < 0 ? tr ("WAV extensible d'un format inconnu : Ostral lit le PCM et la virgule flottante")
+                                         : trf ("WAV compressé (format 0x%1) : Ostral lit le PCM et la virgule flottante",
+                                                { juce::String::toHexString (format).paddedLeft ('0', 4) }) };
 
         if (! data)
-            throw Illisible { u8 ("WAV sans donn\xc3\xa9" "es audio (pas de bloc \xc2\xab data \xc2\xbb)") };
+            throw Illisible { tr ("WAV sans données audio (pas de bloc « data »)") };
 
         f.flottant = format == 3;
         f.huitNonSigne = f.bits == 8;
@@ -226,9 +227,9 @@ namespace
         else if (est (c, "fl32") || est (c, "FL32"))
             f.grandBoutiste = f.flottant = true;
         else if (est (c, "fl64") || est (c, "FL64"))
-            throw Illisible { u8 ("AIFF-C \xc3\xa0 virgule flottante de 64 bits : Ostral lit la virgule flottante de 32 bits") };
+            throw Illisible { tr ("AIFF-C à virgule flottante de 64 bits : Ostral lit la virgule flottante de 32 bits") };
         else
-            throw Illisible { u8 ("AIFF-C compress\xc3\xa9 (") + quatre (c) + u8 (") : Ostral lit l'AIFF non compress\xc3\xa9") };
+            throw Illisible { trf ("AIFF-C compressé (%1) : Ostral lit l'AIFF non compressé", { quatre (c) }) };
     }
 
     // The "COMM" chunk's fields: channels, frames, bits, rate, and AIFF-C's compression.
@@ -272,7 +273,7 @@ namespace
             {
                 const auto d = o.lire (contenu, aifc ? 22 : 18);
                 if (! d || taille < (aifc ? 22u : 18u))
-                    throw Illisible { f.nom + u8 (" au bloc \xc2\xab COMM \xc2\xbb tronqu\xc3\xa9") };
+                    throw Illisible { trf ("%1 au bloc « COMM » tronqué", { f.nom }) };
 
                 lireComm (d->data(), aifc, f);
                 comm = true;
@@ -297,7 +298,7 @@ namespace
         }
 
         if (! comm)
-            throw Illisible { f.nom + u8 (" sans bloc \xc2\xab COMM \xc2\xbb : format des \xc3\xa9" "chantillons inconnu") };
+            throw Illisible { trf ("%1 sans bloc « COMM » : format des échantillons inconnu", { f.nom }) };
 
         if (f.flottant)
             exigerFlottant32 (f.nom, f.bits);
@@ -305,7 +306,7 @@ namespace
             exigerEntiers (f.nom, f.bits);
 
         if (! ssnd)
-            throw Illisible { f.nom + u8 (" sans donn\xc3\xa9" "es audio (pas de bloc \xc2\xab SSND \xc2\xbb)") };
+            throw Illisible { trf ("%1 sans données audio (pas de bloc « SSND »)", { f.nom }) };
 
         f.octetsDonnees = tenus (o, f.debutDonnees, octetsSsnd);
         return f;
@@ -343,20 +344,20 @@ namespace
                 return std::make_unique<LectureFlac> (std::move (flux));
             }
             else if (est (t, "OggS"))
-                throw Illisible { u8 ("fichier Ogg : Ostral lit le WAV, l'AIFF et le FLAC") };
+                throw Illisible { tr ("fichier Ogg : Ostral lit le WAV, l'AIFF et le FLAC") };
 
             if (pcm)
                 return std::make_unique<LecturePcm> (std::move (flux), *pcm);
         }
 
-        throw Illisible { u8 ("fichier illisible ou format non pris en charge (WAV, AIFF, FLAC)") };
+        throw Illisible { tr ("fichier illisible ou format non pris en charge (WAV, AIFF, FLAC)") };
     }
 }
 
 std::unique_ptr<LectureAudio> LectureAudio::ouvrir (std::unique_ptr<juce::InputStream> flux)
 {
     if (flux == nullptr)
-        throw Illisible { u8 ("fichier illisible") };
+        throw Illisible { tr ("fichier illisible") };
 
     return selonLeContenu (std::move (flux));
 }

@@ -1,5 +1,6 @@
 #include "LectureFlac.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <climits>
@@ -21,14 +22,14 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
     if (decodeur == nullptr
         || FLAC__stream_decoder_init_stream (decodeur.get(), lireOctets, chercher, position, longueur, finDuFlux, trame,
                                              metadonnees, erreur, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        throw Illisible { belvane::texte::u8 ("FLAC : le d\xc3\xa9" "codeur ne d\xc3\xa9marre pas") };
+        throw Illisible { belvane::texte::tr ("FLAC : le décodeur ne démarre pas") };
 
     FLAC__stream_decoder_process_until_end_of_metadata (decodeur.get());
 
     if (! infoLue)
-        throw Illisible { "FLAC sans informations de flux lisibles" };
+        throw Illisible { belvane::texte::tr ("FLAC sans informations de flux lisibles") };
 
-    nomFormat = "FLAC " + juce::String (bitsInfo) + " bits";
+    nomFormat = belvane::texte::trf ("FLAC %1 bits", { juce::String (bitsInfo) });
 
     // A stream that does not say its length: count it first, as the framework's reader did.
     if (echantillonsAnnonces == 0)

@@ -1,5 +1,6 @@
 #include "LecturePcm.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <cstring>
@@ -27,7 +28,8 @@ namespace
 LecturePcm::LecturePcm (std::unique_ptr<juce::InputStream> flux_, const FormatPcm& format)
     : flux (std::move (flux_)), f (format)
 {
-    nomFormat = f.nom + (f.flottant ? belvane::texte::u8 (" \xc3\xa0 virgule flottante 32 bits") : " " + juce::String (f.bits) + " bits");
+    nomFormat = f.flottant ? belvane::texte::trf ("%1 à virgule flottante 32 bits", { f.nom })
+                           : belvane::texte::trf ("%1 %2 bits", { f.nom, juce::String (f.bits) });
     frequenceLue = f.frequence;
     canauxLus = f.canaux;
     etiquettesLues = f.etiquettes;

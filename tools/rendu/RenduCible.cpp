@@ -3,6 +3,7 @@
 #include "Extraits.h"
 
 #include "belvane/Analyseur.h"
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "ostral/Parametres.h"
 
@@ -299,7 +300,7 @@ namespace
 
     [[noreturn]] void rienAMesurer()
     {
-        throw ErreurFichier { belvane::texte::u8 ("pas assez de son pour mesurer le volume : aucune cible n'est possible") };
+        throw ErreurFichier { belvane::texte::tr ("pas assez de son pour mesurer le volume : aucune cible n'est possible") };
     }
 }
 

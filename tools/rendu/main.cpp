@@ -10,6 +10,7 @@
 #include "RenduCible.h"
 
 #include "belvane/autoreglage/Mesure.h"
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "belvane/texte/Options.h"
 #include "DecisionAuto.h"
@@ -31,65 +32,31 @@
 // ostral-rendu: the plug-in's processor, offline, on an audio file.
 namespace
 {
-    const char* const debutUsage =
-        "usage : ostral-rendu [réglages] [--frequence HZ] [--bits N] [--dither D] [--cible LUFS[,DBTP]] [--json]\n"
-        "                    [ENTREE [SORTIE]]\n"
+    using belvane::texte::aTraduire;
+    using belvane::texte::tr;
+    using belvane::texte::trf;
+
+    const char* const debutUsage = aTraduire (
+        "usage : ostral-rendu [OPTIONS] ENTREE [SORTIE]\n"
         "        ostral-rendu --mesure FICHIER… [--cible LUFS[,DBTP]] [--tolerance LU] [--json]\n"
         "                     [--courbe CSV] [--graphique PNG]\n"
-        "        ostral-rendu --auto [--cible LUFS[,DBTP]] ENTREE [SORTIE]\n"
-        "        ostral-rendu [réglages] [--auto] [--cible LUFS[,DBTP]] [--travaux N] [--json]\n"
-        "                     [--conteneur C] [--frequence HZ] [--bits N] [--dither D]\n"
-        "                     --album DOSSIER FICHIER…\n"
-        "        ostral-rendu [réglages] --demo SECONDES\n"
+        "        ostral-rendu --auto [--cible LUFS[,DBTP]] [--depuis SECONDES] ENTREE [SORTIE]\n"
+        "        ostral-rendu [OPTIONS] --album DOSSIER FICHIER…\n"
+        "        ostral-rendu [OPTIONS] --demo SECONDES\n"
         "        ostral-rendu --version\n"
         "exemples :\n"
         "  ostral-rendu --cible -14,-1 mix.wav master.wav      un master à −14 LUFS pour le streaming\n"
         "  ostral-rendu --album ep --cible -14,-1 1.wav 2.wav  un EP à −14 LUFS, écarts entre morceaux gardés\n"
         "  ostral-rendu --mesure --cible -14,-1 master.wav     le vérifier\n"
         "  ostral-rendu --frequence 44100 --bits 16 mix.wav cd.flac\n"
-        "                                                     pour un CD : 16 bits, 44,1 kHz, sous le plafond\n";
-    const char* const finUsage =
+        "                                                     pour un CD : 16 bits, 44,1 kHz, sous le plafond\n"
         "  ENTREE : fichier WAV, AIFF ou FLAC, mono ou stéréo\n"
-        "  --demo SECONDES : sans ENTREE, rend un son de démonstration de cette durée (écrit ici\n"
-        "                    ostral-demo-entree.wav et ostral-demo-sortie.wav)\n"
         "  SORTIE : le conteneur suit l'extension : .wav (par défaut ENTREE-ostral.wav), .flac, .aif\n"
         "           ou .aiff ; une autre est refusée avant toute lecture\n"
-        "  --frequence : la fréquence d'échantillonnage de la sortie, de 8000 à 192000 Hz ; convertie\n"
-        "                (libsoxr, très haute qualité) avant Ostral, qui tient son plafond à la\n"
-        "                fréquence écrite ; celle de l'entrée par défaut\n"
-        "  --bits : 16, 24 ou 32 (flottants, WAV seulement) ; WAV 32 et FLAC ou AIFF 24 par défaut ;\n"
-        "           --24bits : --bits 24\n"
-        "  --dither : pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun, ou\n"
-        "             forme (TPDF mis en forme, à 44 100 et 48 000 Hz) ; la crête vraie écrite reste\n"
-        "             sous le plafond\n"
-        "  --cible : avec un rendu, la sonie intégrée du fichier écrit (BS.1770, tout le morceau ;\n"
-        "            avec --album, tout l'album) à 0,1 LU près, sous le plafond DBTP (−1 par défaut) :\n"
-        "            seul l'Input est cherché, sans jamais écraser plus de 8 dB ; un mix déjà plus fort\n"
-        "            est baissé avant Ostral ; statut 3 si la cible est hors d'atteinte (le fichier le\n"
-        "            plus proche est écrit) ; --entree et --plafond n'y vont pas\n"
-        "  --mesure : bilan de sonie de chaque fichier (BS.1770, EBU R128) : sonie intégrée, plage\n"
-        "             de sonie, momentanée et court terme max., crête vraie et crête échantillon ;\n"
-        "             avec plusieurs fichiers, celui de l'album qu'ils forment ; avec --cible, le\n"
-        "             verdict à ±1 LU (--tolerance pour changer, 0,1 LU pour un rendu) ; statut 3 si\n"
-        "             l'un n'est pas conforme\n"
-        "  --courbe : la sonie au fil du temps en CSV, une ligne toutes les 0,1 s (temps_s,\n"
-        "             momentanee_lufs, court_terme_lufs, crete_vraie_dbtp ; des points décimaux) ;\n"
-        "             avec plusieurs fichiers, un dossier où écrire NOM.csv ; avec un rendu, celle\n"
-        "             du fichier écrit\n"
-        "  --graphique : la même en image PNG (1600 × 500) : courbes momentanée et court terme,\n"
-        "                intégrée et cible, court terme max. et crête vraie marqués ; avec\n"
-        "                plusieurs fichiers, un dossier où écrire NOM.png\n"
-        "  --auto : ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes\n"
-        "           du fichier (--depuis SECONDES : à partir de ce point), visant −10 LUFS sur ces\n"
-        "           six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces\n"
-        "           réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible\n"
-        "           sur tout le morceau comme ci-dessus\n"
-        "  --album : rend chaque FICHIER dans DOSSIER (NOM-ostral.wav, --conteneur flac ou aiff pour\n"
-        "            NOM-ostral.flac ou .aif) avec les mêmes réglages, N à la fois (--travaux,\n"
-        "            le nombre de cœurs par défaut) ; avec --auto, une\n"
-        "            seule décision, prise sur la partie la plus forte du morceau le plus fort\n"
-        "  --json : le rapport en JSON sur la sortie standard\n"
-        "  -- : la fin des options ; ce qui suit est un fichier, même s'il commence par un tiret\n";
+        "options :\n");
+    const char* const finUsage = aTraduire (
+        "chaque option s'écrit aussi --nom=valeur ; les noms anglais et français marchent toujours ;\n"
+        "-- termine les options : ce qui suit est un fichier, même s'il commence par un tiret\n");
 
     struct ErreurUsage { juce::String message; };
 
@@ -121,8 +88,8 @@ namespace
 
     [[noreturn]] void refuserValeur (const juce::String& option, const juce::String& texte, double min, double max, const char* unite)
     {
-        throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + cite (texte) + u8 (" » (")
-                            + nombre (min, 0) + u8 (" à ") + nombre (max, 0) + (*unite != 0 ? " " : "") + unite + ")" };
+        throw ErreurUsage { trf ("valeur invalide pour %1 : « %2 » (%3 à %4%5)",
+                                 { option, cite (texte), nombre (min, 0), nombre (max, 0), (*unite != 0 ? " " : "") + juce::String (unite) }) };
     }
 
     float lireValeur (const juce::String& option, const juce::String& texte, float min, float max, const char* unite)
@@ -149,56 +116,37 @@ namespace
         return lireValeur (option, texte, p.minimum, p.maximum, p.unite);
     }
 
-    // Every option, by its French and its English name; both always work, and «--name=value».
+    // Every option, by its French and its English name (both always work, and «--name=value»),
+    // the name of its value and its help, in the usage's order.
     const std::vector<belvane::texte::Option> tableOptions {
-        { "--entree", "--input", true },          { "--plafond", "--ceiling", true },
-        { "--caractere", "--character", true },   { "--douceur", "--softness", true },
-        { "--delta", "--delta" },                 { "--frequence", "--rate", true },
-        { "--bits", "--bits", true },             { "--24bits", "--24bits" },
-        { "--dither", "--dither", true },         { "--conteneur", "--container", true },
-        { "--cible", "--target", true },          { "--tolerance", "--tolerance", true },
-        { "--mesure", "--measure" },              { "--courbe", "--curve", true },
-        { "--graphique", "--graph", true },       { "--auto", "--auto" },
-        { "--depuis", "--from", true },           { "--album", "--album", true },
-        { "--travaux", "--jobs", true },          { "--json", "--json" },
-        { "--demo", "--demo", true },             { "--aide", "--help", false, "-h" },
-        { "--version", "--version" },
+        { "--entree", "--input", true, nullptr, "DB", aTraduire ("le gain d'entrée (Input), de 0 à 24 dB ; 0 par défaut") },
+        { "--plafond", "--ceiling", true, nullptr, "DBTP", aTraduire ("le plafond (Ceiling), de −6 à 0 dBTP ; −1 par défaut") },
+        { "--caractere", "--character", true, nullptr, "%", aTraduire ("Clip / Limit : 0 tout au clipper, 100 tout au limiteur ; 50 par défaut") },
+        { "--douceur", "--softness", true, nullptr, "%", aTraduire ("le genou du clipper (Soft), de 0 (dur) à 100 ; 30 par défaut") },
+        { "--delta", "--delta", false, nullptr, nullptr, aTraduire ("n'écrire que ce qu'Ostral retire (Delta)") },
+        { "--frequence", "--rate", true, nullptr, "HZ", aTraduire ("la fréquence d'échantillonnage de la sortie, de 8000 à 192000 Hz ; convertie (libsoxr, très haute qualité) avant Ostral, qui tient son plafond à la fréquence écrite ; celle de l'entrée par défaut") },
+        { "--bits", "--bits", true, nullptr, "N", aTraduire ("16, 24 ou 32 (flottants, WAV seulement) ; WAV 32 et FLAC ou AIFF 24 par défaut") },
+        { "--24bits", "--24bits", false, nullptr, nullptr, aTraduire ("--bits 24") },
+        { "--dither", "--dither", true, nullptr, "D", aTraduire ("pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun, ou forme (TPDF mis en forme, à 44 100 et 48 000 Hz) ; la crête vraie écrite reste sous le plafond") },
+        { "--cible", "--target", true, nullptr, "LUFS[,DBTP]", aTraduire ("avec un rendu, la sonie intégrée du fichier écrit (BS.1770, tout le morceau ; avec --album, tout l'album) à 0,1 LU près, sous le plafond DBTP (−1 par défaut) : seul l'Input est cherché, sans jamais écraser plus de 8 dB ; un mix déjà plus fort est baissé avant Ostral ; statut 3 si la cible est hors d'atteinte (le fichier le plus proche est écrit) ; --entree et --plafond n'y vont pas") },
+        { "--tolerance", "--tolerance", true, nullptr, "LU", aTraduire ("l'écart permis par le verdict de --cible : 1 LU avec --mesure, 0,1 LU pour un rendu") },
+        { "--mesure", "--measure", false, nullptr, nullptr, aTraduire ("bilan de sonie de chaque fichier (BS.1770, EBU R128) : sonie intégrée, plage de sonie, momentanée et court terme max., crête vraie et crête échantillon ; avec plusieurs fichiers, celui de l'album qu'ils forment ; avec --cible, le verdict ; statut 3 si l'un n'est pas conforme") },
+        { "--courbe", "--curve", true, nullptr, "CSV", aTraduire ("la sonie au fil du temps en CSV, une ligne toutes les 0,1 s (temps_s, momentanee_lufs, court_terme_lufs, crete_vraie_dbtp ; des points décimaux) ; avec plusieurs fichiers, un dossier où écrire NOM.csv ; avec un rendu, celle du fichier écrit") },
+        { "--graphique", "--graph", true, nullptr, "PNG", aTraduire ("la même en image PNG (1600 × 500) : courbes momentanée et court terme, intégrée et cible, court terme max. et crête vraie marqués ; avec plusieurs fichiers, un dossier où écrire NOM.png") },
+        { "--auto", "--auto", false, nullptr, nullptr, aTraduire ("ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes du fichier, visant −10 LUFS sur ces six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible sur tout le morceau") },
+        { "--depuis", "--from", true, nullptr, aTraduire ("SECONDES"), aTraduire ("avec --auto, écouter à partir de ce point") },
+        { "--album", "--album", true, nullptr, aTraduire ("DOSSIER"), aTraduire ("rend chaque FICHIER dans DOSSIER (NOM-ostral.wav, ou .flac, .aif) avec les mêmes réglages ; avec --auto, une seule décision, prise sur la partie la plus forte du morceau le plus fort") },
+        { "--conteneur", "--container", true, nullptr, "C", aTraduire ("avec --album : wav (par défaut), flac ou aiff") },
+        { "--travaux", "--jobs", true, nullptr, "N", aTraduire ("avec --album, N morceaux à la fois ; le nombre de cœurs par défaut") },
+        { "--json", "--json", false, nullptr, nullptr, aTraduire ("le rapport en JSON sur la sortie standard (les mêmes clés et des points décimaux dans toutes les langues)") },
+        { "--demo", "--demo", true, nullptr, aTraduire ("SECONDES"), aTraduire ("sans ENTREE, rend un son de démonstration de cette durée (écrit ici ostral-demo-entree.wav et ostral-demo-sortie.wav)") },
+        { "--aide", "--help", false, "-h", nullptr, aTraduire ("cette aide") },
+        { "--version", "--version", false, nullptr, nullptr, aTraduire ("la version") },
     };
 
     juce::String usage()
     {
-        // Three options on the first line, the fourth and the switch on the next.
-        const char* const avant[] = { "", "  ", "  ", "\n             ", "  " };
-        juce::String reglages = u8 ("  réglages : ");
-
-        for (size_t i = 0; i < std::size (ostral::champs); ++i)
-        {
-            const auto& p = ostral::champs[i].parametre;
-            reglages << avant[i] << "--" << p.id;
-
-            if (ostral::champs[i].continu != nullptr)
-                reglages << " " << juce::String (p.unite).toUpperCase() << " (" << nombre (p.minimum, 0) << u8 (" à ")
-                         << nombre (p.maximum, 0) << ")";
-        }
-
-        // The English names, from the table.
-        juce::String anglais = u8 ("  noms anglais :");
-        int colonne = anglais.length();
-        for (const auto& o : tableOptions)
-            if (juce::String (o.anglais) != o.francais)
-            {
-                const auto entree = juce::String (" ") + o.anglais + " (" + o.francais + ")";
-                if (colonne + entree.length() > 94)
-                {
-                    anglais << "\n                ";
-                    colonne = 16;
-                }
-                anglais << entree;
-                colonne += entree.length();
-            }
-
-        return u8 (debutUsage) + reglages + "\n" + u8 (finUsage) + anglais + "\n"
-               + u8 ("  chaque option s'écrit aussi --nom=valeur ; les noms anglais marchent toujours\n");
+        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
     }
 
     // One of a few words, or a usage error that quotes them.
@@ -213,8 +161,8 @@ namespace
             permises.add (nom);
         }
 
-        throw ErreurUsage { "valeur invalide pour " + option + u8 (" : « ") + cite (texte) + u8 (" » (")
-                            + permises.joinIntoString (", ", 0, (int) N - 1) + " ou " + permises[(int) N - 1] + ")" };
+        throw ErreurUsage { trf ("valeur invalide pour %1 : « %2 » (%3 ou %4)",
+                                 { option, cite (texte), permises.joinIntoString (", ", 0, (int) N - 1), permises[(int) N - 1] }) };
     }
 
     int lireBits (const juce::String& texte)
@@ -323,13 +271,13 @@ namespace
 
             const auto dossier = ici.getChildFile (**trace);
             if (! dossier.isDirectory())
-                throw ErreurUsage { (trace == &d.courbe ? juce::String ("--courbe") : juce::String ("--graphique"))
-                                    + u8 (" attend un dossier existant avec plusieurs fichiers : ") + dossier.getFullPathName() };
+                throw ErreurUsage { trf ("%1 attend un dossier existant avec plusieurs fichiers : %2",
+                                         { trace == &d.courbe ? "--courbe" : "--graphique", dossier.getFullPathName() }) };
 
             for (int i = 0; i < noms.size(); ++i)
                 for (int j = 0; j < i; ++j)
                     if (ici.getChildFile (noms[i]).getFileNameWithoutExtension() == ici.getChildFile (noms[j]).getFileNameWithoutExtension())
-                        throw ErreurUsage { noms[j] + " et " + noms[i] + u8 (" donneraient la même courbe dans ") + dossier.getFullPathName() };
+                        throw ErreurUsage { trf ("%1 et %2 donneraient la même courbe dans %3", { noms[j], noms[i], dossier.getFullPathName() }) };
         }
     }
 
@@ -364,7 +312,7 @@ namespace
         for (int i = 0; i < noms.size(); ++i)
             for (int j = 0; j < i; ++j)
                 if (rendu::memeFichier (ici.getChildFile (noms[i]), ici.getChildFile (noms[j])))
-                    throw ErreurUsage { ici.getChildFile (noms[i]).getFullPathName() + u8 (" est donné deux fois") };
+                    throw ErreurUsage { trf ("%1 est donné deux fois", { ici.getChildFile (noms[i]).getFullPathName() }) };
 
         for (const auto& nom : noms)
         {
@@ -380,7 +328,7 @@ namespace
             }
             catch (const ErreurFichier& e)
             {
-                std::cerr << "ostral-rendu : " << e.message << "\n";
+                std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
                 f.erreur = e.message;
                 illisible = true;
             }
@@ -471,6 +419,8 @@ namespace
 
         // Its figure is the loudness of what it heard, not of the song.
         const double ecoute = std::round ((d.a - d.de) * 10.0) / 10.0;
+        // The window's own line, in its language, as the JSON carries it.
+        const belvane::texte::LangueImposee commeLaFenetre (belvane::texte::Langue::francais);
         d.message = a.messageAAfficher().replaceFirstOccurrenceOf (" LUFS", u8 (" LUFS sur les ") + nombre (ecoute, ecoute == std::floor (ecoute) ? 0 : 1)
                                                               + u8 (" s écoutées"), false);
 
@@ -481,27 +431,23 @@ namespace
 
     void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi, std::ostream& flux = std::cout)
     {
-        flux << d.message << "\n" << u8 ("  écouté de ") << minutes (d.de) << u8 (" à ") << minutes (d.a) << pourquoi << "\n";
+        flux << d.message << "\n" << trf ("  écouté de %1 à %2", { minutes (d.de), minutes (d.a) }) << pourquoi << "\n";
     }
 
     // What the render did, for the user.
     void afficherRapport (const juce::String& nomSource, const rendu::Rapport& r, const ostral::Reglages& reglages,
                           const juce::File& destination, const rendu::FormatSortie& format, double frequenceFichier)
     {
-        const auto point = u8 (" \xc2\xb7 ");
-        std::cout << u8 ("Ostral \xe2\x80\x94 rendu de ") << nomSource << "\n"
-                  << "  " << juce::String ((int) r.frequence) << " Hz" << point << (r.canaux == 1 ? "mono" : u8 ("stéréo"))
-                  << point << nombre ((double) r.echantillons / r.frequence, 2) << " s\n"
-                  << u8 ("  Réglages : ") << reglagesEnTexte (reglages) << "\n"
-                  << u8 ("  Latence compensée : ") << r.latence << u8 (" échantillons\n")
-                  << u8 ("  Crête vraie : entrée ") << nombre (r.creteEntree, 2) << u8 (" dBTP \xe2\x86\x92 sortie ")
-                  << nombre (r.creteSortie, 2) << " dBTP\n"
-                  << u8 ("  Réduction la plus forte : clip ") << nombre (r.clipMax, 2) << " dB" << point
-                  << "limit " << nombre (r.limitMax, 2) << " dB\n"
-                  << u8 ("  Crêtes rattrapées avant le plafond : ") << r.depassements << point
-                  << u8 ("dont pics fantômes : ") << r.picsFantomes << "\n"
-                  << u8 ("  Sortie écrite dans ") << destination.getFullPathName()
-                  << " (" << format.enTexte (r.frequence, frequenceFichier) << ")\n";
+        std::cout << trf ("Ostral — rendu de %1", { nomSource }) << "\n"
+                  << "  " << juce::String ((int) r.frequence) << " Hz · " << (r.canaux == 1 ? tr ("mono") : tr ("stéréo"))
+                  << " · " << nombre ((double) r.echantillons / r.frequence, 2) << " s\n"
+                  << trf ("  Réglages : %1", { reglagesEnTexte (reglages) }) << "\n"
+                  << trf ("  Latence compensée : %1 échantillons", { juce::String (r.latence) }) << "\n"
+                  << trf ("  Crête vraie : entrée %1 dBTP → sortie %2 dBTP", { nombre (r.creteEntree, 2), nombre (r.creteSortie, 2) }) << "\n"
+                  << trf ("  Réduction la plus forte : clip %1 dB · limit %2 dB", { nombre (r.clipMax, 2), nombre (r.limitMax, 2) }) << "\n"
+                  << trf ("  Crêtes rattrapées avant le plafond : %1 · dont pics fantômes : %2",
+                          { juce::String (r.depassements), juce::String (r.picsFantomes) }) << "\n"
+                  << trf ("  Sortie écrite dans %1 (%2)", { destination.getFullPathName(), format.enTexte (r.frequence, frequenceFichier) }) << "\n";
     }
 
     Demande lireDemande (const juce::StringArray& args)
@@ -564,57 +510,57 @@ namespace
     void verifierDemande (const Demande& d, const juce::File& ici)
     {
         if (d.fichiers.size() > 2 && ! d.mesure && ! d.album.has_value())
-            throw ErreurUsage { "trop de fichiers" };
+            throw ErreurUsage { tr ("trop de fichiers") };
         if (d.json && d.autoDemande && d.fichiers.size() < 2 && ! d.album.has_value())
-            throw ErreurUsage { u8 ("--json va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") };
+            throw ErreurUsage { tr ("--json va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") };
         if (d.secondesDemo.has_value() && ! d.fichiers.isEmpty())
-            throw ErreurUsage { u8 ("--demo rend le son de démonstration : pas de fichier avec lui") };
+            throw ErreurUsage { tr ("--demo rend le son de démonstration : pas de fichier avec lui") };
         if (! d.secondesDemo.has_value() && d.fichiers.isEmpty() && ! d.mesure && ! d.album.has_value() && ! d.autoDemande)
-            throw ErreurUsage { u8 ("rien à rendre : donne un fichier ENTREE, ou --demo SECONDES pour le son de démonstration") };
+            throw ErreurUsage { tr ("rien à rendre : donne un fichier ENTREE, ou --demo SECONDES pour le son de démonstration") };
         if (d.mesure && d.fichiers.isEmpty())
-            throw ErreurUsage { "--mesure attend au moins un fichier" };
+            throw ErreurUsage { tr ("--mesure attend au moins un fichier") };
         if (d.mesure)
             for (const auto& o : d.options)
                 if (o != "--mesure" && o != "--cible" && o != "--tolerance" && o != "--json" && o != "--courbe" && o != "--graphique")
-                    throw ErreurUsage { o + " ne va pas avec --mesure, qui mesure sans rendre" };
+                    throw ErreurUsage { trf ("%1 ne va pas avec --mesure, qui mesure sans rendre", { o }) };
         if (d.album.has_value() && d.album->isEmpty())
-            throw ErreurUsage { u8 ("--album attend un dossier de sortie, pas un nom vide") };
+            throw ErreurUsage { tr ("--album attend un dossier de sortie, pas un nom vide") };
         for (const auto* trace : { &d.courbe, &d.graphique })
         {
             const auto option = trace == &d.courbe ? "--courbe" : "--graphique";
 
             if (trace->has_value() && (*trace)->isEmpty())
-                throw ErreurUsage { juce::String (option) + u8 (" attend un fichier (ou un dossier, avec plusieurs fichiers)") };
+                throw ErreurUsage { trf ("%1 attend un fichier (ou un dossier, avec plusieurs fichiers)", { option }) };
             if (trace->has_value() && (d.album.has_value() || (d.autoDemande && d.fichiers.size() < 2)))
-                throw ErreurUsage { juce::String (option) + u8 (" va avec --mesure ou le rendu d'un fichier") };
+                throw ErreurUsage { trf ("%1 va avec --mesure ou le rendu d'un fichier", { option }) };
             if (trace->has_value() && ! d.mesure && d.fichiers.size() > 1
                 && ecriture::EcritureAudio::versPeripherique (ici.getChildFile (d.fichiers[1])))
-                throw ErreurUsage { juce::String (option) + u8 (" lit le fichier écrit : pas avec une sortie vers un périphérique") };
+                throw ErreurUsage { trf ("%1 lit le fichier écrit : pas avec une sortie vers un périphérique", { option }) };
         }
         if (d.conteneur.has_value() && ! d.album.has_value())
-            throw ErreurUsage { u8 ("--conteneur va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") };
+            throw ErreurUsage { tr ("--conteneur va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") };
         if (d.album.has_value() && d.fichiers.isEmpty())
-            throw ErreurUsage { "--album attend un dossier de sortie puis les fichiers du disque" };
+            throw ErreurUsage { tr ("--album attend un dossier de sortie puis les fichiers du disque") };
         if (d.autoDemande && d.fichiers.isEmpty())
-            throw ErreurUsage { "--auto attend un fichier" };
+            throw ErreurUsage { tr ("--auto attend un fichier") };
         if (d.depuis >= 0.0 && (! d.autoDemande || d.album.has_value()))
-            throw ErreurUsage { "--depuis va avec --auto, pour un seul fichier" };
+            throw ErreurUsage { tr ("--depuis va avec --auto, pour un seul fichier") };
         if (d.tolerance.has_value() && ! d.cible.has_value())
-            throw ErreurUsage { "--tolerance va avec --cible" };
+            throw ErreurUsage { tr ("--tolerance va avec --cible") };
         if (d.tolerance.has_value() && d.autoDemande && ! visee (d))
-            throw ErreurUsage { u8 ("--tolerance va avec --mesure --cible ou un rendu avec --cible") };
+            throw ErreurUsage { tr ("--tolerance va avec --mesure --cible ou un rendu avec --cible") };
 
         // A render to a target searches the Input itself, and takes its ceiling from the target.
         if (visee (d))
             for (const auto* p : { &ostral::parametres::entree, &ostral::parametres::plafond })
                 if (d.options.contains (juce::String ("--") + p->id))
-                    throw ErreurUsage { juce::String ("--") + p->id + u8 (" ne va pas avec --cible, qui cherche lui-même l'")
-                                        + ostral::parametres::entree.nom + u8 (" et prend son plafond de la cible (−14,−1)") };
+                    throw ErreurUsage { trf ("%1 ne va pas avec --cible, qui cherche lui-même l'%2 et prend son plafond de la cible (−14,−1)",
+                                             { juce::String ("--") + p->id, ostral::parametres::entree.nom }) };
 
         if (const auto& p = ostral::parametres::plafond;
             (d.autoDemande || visee (d)) && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < p.minimum)
-            throw ErreurUsage { u8 ("pour un rendu, le plafond de --cible va de ") + nombre (p.minimum, 0) + u8 (" à ")
-                                + nombre (p.maximum, 0) + " " + p.unite + ", comme " + p.nom };
+            throw ErreurUsage { trf ("pour un rendu, le plafond de --cible va de %1 à %2 %3, comme %4",
+                                     { nombre (p.minimum, 0), nombre (p.maximum, 0), p.unite, p.nom }) };
     }
 
     // The container, depth and dither of an output, checked as soon as its name is known.
@@ -624,17 +570,16 @@ namespace
         const auto conteneur = ecriture::EcritureAudio::conteneurPour (destination);
 
         if (! conteneur.has_value())
-            throw ErreurUsage { u8 ("extension de sortie inconnue : « ") + cite (destination.getFileExtension())
-                                + u8 (" » (.wav, .flac, .aif ou .aiff)") };
+            throw ErreurUsage { trf ("extension de sortie inconnue : « %1 » (.wav, .flac, .aif ou .aiff)", { cite (destination.getFileExtension()) }) };
 
         rendu::FormatSortie f;
         f.conteneur = *conteneur;
         f.bits = d.bits.value_or (*conteneur == Conteneur::wav ? 32 : 24);
 
         if (f.bits == 32 && *conteneur != Conteneur::wav)
-            throw ErreurUsage { juce::String (ecriture::EcritureAudio::nom (*conteneur)) + u8 (" : 16 ou 24 bits, pas de flottants") };
+            throw ErreurUsage { trf ("%1 : 16 ou 24 bits, pas de flottants", { ecriture::EcritureAudio::nom (*conteneur) }) };
         if (d.dither.has_value() && ! f.entier())
-            throw ErreurUsage { u8 ("--dither va avec une sortie en entiers : --bits 16 ou 24") };
+            throw ErreurUsage { tr ("--dither va avec une sortie en entiers : --bits 16 ou 24") };
 
         f.dither = d.dither.value_or (rendu::Tramage::Genre::tpdf);
         f.frequence = d.frequence.value_or (0);
@@ -646,8 +591,7 @@ namespace
     void verifierFrequence (const rendu::FormatSortie& f, double frequence)
     {
         if (f.entier() && f.dither == rendu::Tramage::Genre::forme && frequence != 44100.0 && frequence != 48000.0)
-            throw ErreurUsage { u8 ("--dither forme est fait pour 44 100 et 48 000 Hz, pas pour ") + juce::String ((int) frequence)
-                                + u8 (" Hz : tpdf ou aucun") };
+            throw ErreurUsage { trf ("--dither forme est fait pour 44 100 et 48 000 Hz, pas pour %1 : tpdf ou aucun", { rendu::hertz (frequence) }) };
     }
 
     ObjectifAuto objectif (const Demande& d)
@@ -694,7 +638,7 @@ namespace
             ecriture.ecrire (e.demo, 0, e.demo.getNumSamples());
             ecriture.terminer();
             e.chemin = demo;
-            e.nom = u8 ("son de démonstration, écrit dans ") + demo.getFullPathName();
+            e.nom = trf ("son de démonstration, écrit dans %1", { demo.getFullPathName() });
             return;
         }
 
@@ -703,7 +647,7 @@ namespace
                                               : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
 
         if (rendu::memeFichier (source, e.destination))
-            throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + e.destination.getFullPathName() };
+            throw ErreurUsage { trf ("la sortie écraserait l'entrée : %1", { e.destination.getFullPathName() }) };
 
         e.format = formatPour (d, e.destination);
         e.fichier = ouvrir (source, e.format.frequence);
@@ -736,6 +680,8 @@ namespace
     // The verdict of a render to a target and what its search did, as JSON.
     juce::var cibleEnJson (const Demande& d, const rendu::Visee& v, const rendu::Verdict& verdict, bool album)
     {
+        // The same document whatever the user's language.
+        const belvane::texte::LangueImposee memeDocument (belvane::texte::Langue::francais);
         auto cible = rendu::cibleEnJson (cibleDuRendu (d), verdict);
         auto recherche = rendu::viseeEnJson (v);
         recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (v, d.cible->lufs, reglagesVises (d).plafond, album));
@@ -817,12 +763,11 @@ namespace
         dossier = ici.getChildFile (*d.album);
 
         if (! dossier.exists())
-            throw ErreurFichier { u8 ("le dossier de sortie n'existe pas : ") + dossier.getFullPathName() };
+            throw ErreurFichier { trf ("le dossier de sortie n'existe pas : %1", { dossier.getFullPathName() }) };
         if (! dossier.isDirectory())
-            throw ErreurFichier { dossier.getFullPathName() + u8 (" n'est pas un dossier : --album attend le dossier où écrire") };
+            throw ErreurFichier { trf ("%1 n'est pas un dossier : --album attend le dossier où écrire", { dossier.getFullPathName() }) };
         if (::access (dossier.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
-            throw ErreurFichier { u8 ("impossible d'écrire dans ") + dossier.getFullPathName() + " : "
-                                  + ecriture::raisonSysteme (errno) };
+            throw ErreurFichier { trf ("impossible d'écrire dans %1 : %2", { dossier.getFullPathName(), ecriture::raisonSysteme (errno) }) };
 
         std::vector<rendu::Piste> pistes;
 
@@ -837,10 +782,10 @@ namespace
             for (const auto& autre : pistes)
             {
                 if (rendu::memeFichier (autre.entree, p.entree))
-                    throw ErreurUsage { p.entree.getFullPathName() + u8 (" est donné deux fois") };
+                    throw ErreurUsage { trf ("%1 est donné deux fois", { p.entree.getFullPathName() }) };
                 if (autre.sortie == p.sortie)
-                    throw ErreurUsage { autre.entree.getFileName() + " et " + p.entree.getFileName()
-                                        + u8 (" donneraient la même sortie ") + p.sortie.getFullPathName() };
+                    throw ErreurUsage { trf ("%1 et %2 donneraient la même sortie %3",
+                                             { autre.entree.getFileName(), p.entree.getFileName(), p.sortie.getFullPathName() }) };
             }
 
             pistes.push_back (std::move (p));
@@ -849,14 +794,14 @@ namespace
         for (const auto& p : pistes)
             for (const auto& autre : pistes)
                 if (rendu::memeFichier (p.sortie, autre.entree))
-                    throw ErreurUsage { u8 ("la sortie écraserait l'entrée : ") + p.sortie.getFullPathName() };
+                    throw ErreurUsage { trf ("la sortie écraserait l'entrée : %1", { p.sortie.getFullPathName() }) };
 
         for (auto& p : pistes)
         {
             rendu::verifier (p);
 
             if (! p.lisible)
-                std::cerr << "ostral-rendu : " << p.erreur << "\n";
+                std::cerr << tr ("ostral-rendu : ") << p.erreur << "\n";
         }
 
         return pistes;
@@ -867,7 +812,7 @@ namespace
     int albumSansDecision (std::vector<rendu::Piste>& pistes, const Demande& d, juce::DynamicObject::Ptr rapportAuto,
                            const juce::String& pourquoi, const char* cle = "auto")
     {
-        std::cerr << "ostral-rendu : " << pourquoi << "\n";
+        std::cerr << tr ("ostral-rendu : ") << pourquoi << "\n";
 
         if (d.json)
         {
@@ -891,7 +836,7 @@ namespace
         const int i = rendu::pisteLaPlusForte (pistes);
 
         if (i < 0)
-            return albumSansDecision (pistes, d, rapportAuto, u8 ("Auto : aucun morceau n'a un volume mesurable : rien n'est rendu"));
+            return albumSansDecision (pistes, d, rapportAuto, tr ("Auto : aucun morceau n'a un volume mesurable : rien n'est rendu"));
 
         const auto& piste = pistes[(size_t) i];
         std::unique_ptr<rendu::Fichier> fichier;
@@ -907,7 +852,7 @@ namespace
 
         const auto& source = fichier->source;
         const auto decision = auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
-        const auto pourquoi = u8 (" de ") + piste.entree.getFileName() + u8 (", la partie la plus forte du morceau le plus fort");
+        const auto pourquoi = trf (" de %1, la partie la plus forte du morceau le plus fort", { piste.entree.getFileName() });
 
         // With --json, standard output holds the document alone.
         afficherDecision (decision, pourquoi, d.json ? std::cerr : std::cout);
@@ -1058,13 +1003,13 @@ namespace
             const auto& source = e.source;
 
             if (d.depuis >= 0.0 && d.depuis * source.frequence >= (double) source.echantillons)
-                throw ErreurUsage { "--depuis " + nombre (d.depuis, 1) + u8 (" s : le fichier ne dure que ")
-                                    + minutes ((double) source.echantillons / source.frequence) };
+                throw ErreurUsage { trf ("--depuis %1 s : le fichier ne dure que %2",
+                                         { nombre (d.depuis, 1), minutes ((double) source.echantillons / source.frequence) }) };
 
             const auto decision = d.depuis >= 0.0
                 ? auto_ (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), objectif (d))
                 : auto_ (source, rendu::partieLaPlusForte (source), objectif (d));
-            afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : juce::String (", la partie la plus forte"),
+            afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : tr (", la partie la plus forte"),
                               d.json ? std::cerr : std::cout);
 
             if (e.fichier != nullptr)
@@ -1085,6 +1030,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    belvane::texte::choisirLangue();
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -1097,17 +1043,17 @@ int main (int argc, char** argv)
     catch (const ErreurUsage& e)
     {
         // One line: the whole usage would bury the error.
-        std::cerr << "ostral-rendu : " << e.message << u8 (" (ostral-rendu --aide pour l'usage)\n");
+        std::cerr << trf ("ostral-rendu : %1 (ostral-rendu --aide pour l'usage)", { e.message }) << "\n";
         return 2;
     }
     catch (const ecriture::ErreurEcriture& e)
     {
-        std::cerr << "ostral-rendu : " << e.message << "\n";
+        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
         return 1;
     }
     catch (const ErreurFichier& e)
     {
-        std::cerr << "ostral-rendu : " << e.message << "\n";
+        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
         return 1;
     }
 }

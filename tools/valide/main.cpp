@@ -2,7 +2,9 @@
 #include "RenduHote.h"
 #include "Validation.h"
 
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
+#include "belvane/texte/Options.h"
 
 #include <cmath>
 #include <iostream>
@@ -35,79 +37,104 @@ namespace
 
     struct ErreurUsage { juce::String message; };
 
-    const char* const usage =
-        "usage: ostral-valide PATH [--niveau N]\n"
-        "       ostral-valide PATH --rendu IN OUT [--reglage NAME=VALUE]... [--bloc N]\n"
-        "       ostral-valide PATH --banc IN [--reglage NAME=VALUE]... [--bloc N]\n"
-        "       ostral-valide PATH --liste\n"
-        "       ostral-valide PATH --etat-sauver FILE [--reglage NAME=VALUE]...\n"
-        "       ostral-valide PATH --etat-charger FILE\n"
-        "  PATH: a .vst3 bundle, an .lv2 bundle, or an installed LV2 plug-in's URI\n"
-        "  --niveau N: run the checks up to level N, 1 (quick) to 10 (all, the default)\n";
+    using belvane::texte::aTraduire;
+    using belvane::texte::tr;
+    using belvane::texte::trf;
 
-    Demande lireDemande (juce::StringArray args)
+    const char* const debutUsage = aTraduire (
+        "usage : ostral-valide CHEMIN [--niveau N]\n"
+        "        ostral-valide CHEMIN --rendu ENTREE SORTIE [--reglage NOM=VALEUR]… [--bloc N]\n"
+        "        ostral-valide CHEMIN --banc ENTREE [--reglage NOM=VALEUR]… [--bloc N]\n"
+        "        ostral-valide CHEMIN --liste\n"
+        "        ostral-valide CHEMIN --etat-sauver FICHIER [--reglage NOM=VALEUR]…\n"
+        "        ostral-valide CHEMIN --etat-charger FICHIER\n"
+        "  CHEMIN : un paquet .vst3, un paquet .lv2, ou l'URI d'un plug-in LV2 installé\n"
+        "  statut 0 quand tout est passé, 1 quand une vérification échoue, 2 pour une ligne illisible\n"
+        "options :\n");
+    const char* const finUsage = aTraduire (
+        "chaque option s'écrit aussi --nom=valeur ; les noms anglais et français marchent toujours\n");
+
+    // Every option, by its French and its English name, and its help.
+    const std::vector<belvane::texte::Option> tableOptions {
+        { "--niveau", "--level", true, nullptr, "N", aTraduire ("les vérifications jusqu'au niveau N, de 1 (rapide) à 10 (toutes, par défaut)") },
+        { "--rendu", "--render", true, nullptr, aTraduire ("ENTREE"), aTraduire ("rend ENTREE dans SORTIE par le plug-in hébergé, sa latence retirée") },
+        { "--banc", "--bench", true, nullptr, aTraduire ("ENTREE"), aTraduire ("le temps de calcul du plug-in sur ENTREE, et la crête vraie de sa sortie") },
+        { "--reglage", "--set", true, nullptr, aTraduire ("NOM=VALEUR"), aTraduire ("un paramètre par son nom, dans son unité ; autant de fois qu'il faut") },
+        { "--bloc", "--block", true, nullptr, "N", aTraduire ("la taille des blocs donnés au plug-in, de 1 à 8192 ; 512 par défaut") },
+        { "--liste", "--list", false, nullptr, nullptr, aTraduire ("chaque paramètre, ses bornes et sa valeur par défaut") },
+        { "--etat-sauver", "--save-state", true, nullptr, aTraduire ("FICHIER"), aTraduire ("l'état qu'un hôte sauverait") },
+        { "--etat-charger", "--load-state", true, nullptr, aTraduire ("FICHIER"), aTraduire ("le rend au plug-in, puis écrit chaque paramètre") },
+        { "--aide", "--help", false, "-h", nullptr, aTraduire ("cette aide") },
+    };
+
+    juce::String usage()
+    {
+        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
+    }
+
+    // A whole number from min to max, or a usage error that quotes it.
+    int lireEntier (const belvane::texte::OptionDonnee& o, int min, int max)
+    {
+        // A level that does not read would skip every check: a run that cannot fail.
+        const auto v = belvane::texte::lireNombre (o.valeur);
+
+        if (! v.has_value() || *v != std::floor (*v) || *v < min || *v > max || o.valeur.containsAnyOf (".,eE"))
+            throw ErreurUsage { trf ("%1 attend un nombre entier de %2 à %3, pas « %4 »",
+                                     { o.nom, juce::String (min), juce::String (max), o.valeur.substring (0, 40) }) };
+        return (int) *v;
+    }
+
+    Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
+        belvane::texte::LigneDeCommande ligne;
 
-        if (const int i = args.indexOf ("--niveau"); i >= 0)
+        try
         {
-            // A level that does not read would skip every check: a run that cannot fail.
-            const auto v = belvane::texte::lireNombre (args[i + 1]);
-
-            if (i + 1 >= args.size() || ! v.has_value() || *v != std::floor (*v) || *v < 1 || *v > 10)
-                throw ErreurUsage { "--niveau takes a whole number from 1 to 10, not \"" + args[i + 1].substring (0, 40) + "\"" };
-
-            d.niveau = (int) *v;
-            args.removeRange (i, 2);
+            ligne = belvane::texte::lireLigne (args, tableOptions);
+        }
+        catch (const belvane::texte::ErreurOption& e)
+        {
+            throw ErreurUsage { e.message };
         }
 
-        for (const char* aide : { "--help", "-h", "--aide" })
-            if (args.contains (aide))
-            {
-                d.aide = true;
-                return d;
-            }
+        juce::StringArray modes;
 
-        d.liste = args.contains ("--liste");
-        args.removeString ("--liste");
-
-        for (int k = args.size() - 1; k >= 0; --k)
+        for (const auto& o : ligne.options)
         {
-            if (args[k] == "--reglage" && k + 1 < args.size())
+            const juce::String nom = o.option->francais;
+
+            if (nom == "--aide")             d.aide = true;
+            else if (nom == "--niveau")      d.niveau = lireEntier (o, 1, 10);
+            else if (nom == "--bloc")        d.bloc = lireEntier (o, 1, 8192);
+            else if (nom == "--liste")       d.liste = true;
+            else if (nom == "--rendu")       d.rendu.add (o.valeur);
+            else if (nom == "--banc")        d.banc = o.valeur;
+            else if (nom == "--reglage")
+                d.reglages.set (o.valeur.upToFirstOccurrenceOf ("=", false, false), o.valeur.fromFirstOccurrenceOf ("=", false, false));
+            else if (nom == "--etat-sauver" || nom == "--etat-charger")
             {
-                d.reglages.set (args[k + 1].upToFirstOccurrenceOf ("=", false, false),
-                                args[k + 1].fromFirstOccurrenceOf ("=", false, false));
-                args.removeRange (k, 2);
+                d.etat = nom;
+                d.fichierEtat = o.valeur;
             }
-            else if (args[k] == "--bloc" && k + 1 < args.size())
-            {
-                d.bloc = std::max (1, args[k + 1].getIntValue());
-                args.removeRange (k, 2);
-            }
-            else if (args[k] == "--banc" && k + 1 < args.size())
-            {
-                d.banc = args[k + 1];
-                args.removeRange (k, 2);
-            }
-            else if ((args[k] == "--etat-sauver" || args[k] == "--etat-charger") && k + 1 < args.size())
-            {
-                d.etat = args[k];
-                d.fichierEtat = args[k + 1];
-                args.removeRange (k, 2);
-            }
-            else if (args[k] == "--rendu" && k + 2 < args.size())
-            {
-                d.rendu.add (args[k + 1]);
-                d.rendu.add (args[k + 2]);
-                args.removeRange (k, 3);
-            }
+
+            if (nom == "--rendu" || nom == "--banc" || nom == "--liste" || nom == "--etat-sauver" || nom == "--etat-charger")
+                modes.addIfNotAlreadyThere (o.nom);
         }
 
-        for (const auto& a : args)
-            if (a.startsWith ("-"))
-                throw ErreurUsage { "unknown option " + a.substring (0, 40) };
+        if (modes.size() > 1)
+            throw ErreurUsage { trf ("%1 et %2 ne vont pas ensemble", { modes[0], modes[1] }) };
 
-        d.args = args;
+        // --rendu ENTREE SORTIE: the output is the operand after the plug-in's path.
+        d.args = ligne.operandes;
+        if (! d.rendu.isEmpty())
+        {
+            if (d.args.size() != 2)
+                throw ErreurUsage { tr ("--rendu attend ENTREE et SORTIE, après le CHEMIN du plug-in") };
+            d.rendu.add (d.args[1]);
+            d.args.remove (1);
+        }
+
         return d;
     }
 
@@ -141,6 +168,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    belvane::texte::choisirLangue();
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
@@ -153,19 +181,19 @@ int main (int argc, char** argv)
     }
     catch (const ErreurUsage& e)
     {
-        std::cerr << "ostral-valide: " << e.message << " (ostral-valide --help for the usage)\n";
+        std::cerr << trf ("ostral-valide : %1 (ostral-valide --aide pour l'usage)", { e.message }) << "\n";
         return 2;
     }
 
     if (d.aide)
     {
-        std::cout << usage;
+        std::cout << usage();
         return 0;
     }
 
     if (d.args.size() != 1)
     {
-        std::cerr << usage;
+        std::cerr << usage();
         return 2;
     }
 

@@ -1,0 +1,112 @@
+#include "Langue.h"
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <libintl.h>
+
+namespace belvane::texte
+{
+
+namespace
+{
+    constexpr const char* domaine = "ostral";
+    std::atomic<Langue> choisie { Langue::francais };
+    thread_local int imposee = -1;   // a Langue while a LangueImposee lives on this thread
+
+    bool estC (const char* nom)
+    {
+        return nom == nullptr || *nom == '\0' || std::strcmp (nom, "C") == 0 || std::strcmp (nom, "POSIX") == 0;
+    }
+
+    const char* premiereVariable (std::initializer_list<const char*> noms)
+    {
+        for (auto* nom : noms)
+            if (const char* v = std::getenv (nom); v != nullptr && *v != '\0')
+                return v;
+        return nullptr;
+    }
+
+    // The language gettext would pick from the environment, as the locale's name asks it: the
+    // names are read even when setlocale could not load them (a French locale not generated).
+    bool demandeLeFrancais()
+    {
+        const char* locale = premiereVariable ({ "LC_ALL", "LC_MESSAGES", "LANG" });
+
+        if (estC (locale) || std::strncmp (locale, "C.", 2) == 0)
+            return false;
+
+        if (const char* choix = std::getenv ("LANGUAGE"); choix != nullptr && *choix != '\0')
+            return std::strncmp (choix, "fr", 2) == 0;
+
+        return std::strncmp (locale, "fr", 2) == 0;
+    }
+
+    juce::String remplacer (juce::String texte, std::initializer_list<juce::String> valeurs)
+    {
+        // From the last, so that %1 never eats the start of a %10.
+        int i = (int) valeurs.size();
+        for (auto v = std::rbegin (valeurs); v != std::rend (valeurs); ++v, --i)
+            texte = texte.replace ("%" + juce::String (i), *v);
+        return texte;
+    }
+}
+
+Langue choisirLangue()
+{
+    const auto langueChoisie = demandeLeFrancais() ? Langue::francais : Langue::anglais;
+
+    if (langueChoisie == Langue::anglais)
+    {
+        // gettext reads no catalogue in the C locale, and reads LANGUAGE in any other: a locale
+        // that always exists, and the English catalogue named, whatever the system has generated.
+        std::setlocale (LC_MESSAGES, "C.UTF-8");
+        ::setenv ("LANGUAGE", "en", 1);
+
+        const auto programme = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto catalogues = programme.getParentDirectory().getSiblingFile ("share").getChildFile ("locale");
+        ::bindtextdomain (domaine, catalogues.getFullPathName().toRawUTF8());
+        ::bind_textdomain_codeset (domaine, "UTF-8");
+    }
+
+    choisie = langueChoisie;
+    return langueChoisie;
+}
+
+Langue langue()
+{
+    return imposee >= 0 ? (Langue) imposee : choisie.load (std::memory_order_relaxed);
+}
+
+LangueImposee::LangueImposee (Langue langue) : avant (imposee)
+{
+    imposee = (int) langue;
+}
+
+LangueImposee::~LangueImposee()
+{
+    imposee = avant;
+}
+
+juce::String tr (const char* francais)
+{
+    if (enFrancais())
+        return juce::String (juce::CharPointer_UTF8 (francais));
+    return juce::String (juce::CharPointer_UTF8 (::dgettext (domaine, francais)));
+}
+
+juce::String trf (const char* francais, std::initializer_list<juce::String> valeurs)
+{
+    return remplacer (tr (francais), valeurs);
+}
+
+juce::String trn (const char* singulier, const char* pluriel, int64_t n)
+{
+    const auto nombre = (unsigned long) (n < 0 ? -n : n);
+    const char* texte = enFrancais() ? (nombre > 1 ? pluriel : singulier)
+                                     : ::dngettext (domaine, singulier, pluriel, nombre);
+    return remplacer (juce::String (juce::CharPointer_UTF8 (texte)), { juce::String (n) });
+}
+
+} // namespace belvane::texte
