@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The tools' messages: extracts them from the code into po/ostral.pot, and merges them into the
-# English catalogue po/en.po, whose new entries then want their English (msgstr). With --verifier,
+# The tools' messages: extracts them from the code and merges them into the English catalogue
+# po/en.po, whose new entries then want their English (msgstr). With --verifier,
 # changes nothing and fails when a message of the code has no English in po/en.po.
 # Usage: scripts/catalogues.sh [--verifier]
 set -euo pipefail
@@ -30,10 +30,5 @@ if [[ "${1:-}" == "--verifier" ]]; then
     exit 0
 fi
 
-cp "$modele" po/ostral.pot
-if [[ -f po/en.po ]]; then
-    msgmerge --quiet --no-fuzzy-matching --no-wrap --backup=none -U po/en.po po/ostral.pot
-else
-    msginit --no-translator --no-wrap --locale=en_US.UTF-8 -i po/ostral.pot -o po/en.po
-fi
+msgmerge --quiet --no-fuzzy-matching --no-wrap --backup=none -U po/en.po "$modele"
 msgfmt --statistics -o /dev/null po/en.po

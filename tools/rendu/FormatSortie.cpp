@@ -8,10 +8,10 @@ namespace rendu
 
 juce::String hertz (double frequence)
 {
+    // French groups the thousands with a narrow space; English, as audio writes rates, not at all.
     auto hz = juce::String ((int) std::lround (frequence));
-    if (hz.length() > 3)
-        hz = hz.dropLastCharacters (3) + (belvane::texte::enFrancais() ? belvane::texte::u8 ("\xe2\x80\xaf") : ",")
-             + hz.getLastCharacters (3);
+    if (hz.length() > 3 && belvane::texte::enFrancais())
+        hz = hz.dropLastCharacters (3) + belvane::texte::u8 ("\xe2\x80\xaf") + hz.getLastCharacters (3);
     return hz + " Hz";
 }
 
