@@ -1,6 +1,6 @@
 # The Debian package users install: the plug-in in the system's LV2 and VST3 folders (hosts find
 # them there with no setting), the Standalone as `ostral` and the command-line tools in
-# /usr/bin, their French manual pages, a desktop entry with an icon drawn from the logo, the
+# /usr/bin, their manual pages in English and French, the tools' English messages, a desktop entry with an icon drawn from the logo, the
 # copyright and a changelog. scripts/paquet.sh builds the data (target ostral_paquet_donnees)
 # and runs `cpack -G DEB`: ostral_VERSION_ARCH.deb in the build folder.
 
@@ -19,7 +19,9 @@ add_custom_command(OUTPUT "${OSTRAL_PAQUET}/ostral.png"
                    COMMAND ostral-icone "${OSTRAL_PAQUET}/ostral.png" 256
                    DEPENDS ostral-icone)
 
-foreach(texte ostral.1 ostral-rendu.1 ostral-compagnon.1 changelog)
+# The English pages in paquet/, the French ones in paquet/fr/.
+set(OSTRAL_PAGES ostral.1 ostral-rendu.1 ostral-compagnon.1)
+foreach(texte ${OSTRAL_PAGES} changelog fr/ostral.1 fr/ostral-rendu.1 fr/ostral-compagnon.1)
     configure_file("paquet/${texte}" "${OSTRAL_PAQUET}/${texte}" @ONLY)
     add_custom_command(OUTPUT "${OSTRAL_PAQUET}/${texte}.gz"
                        COMMAND gzip -9nf "${texte}"
@@ -29,7 +31,7 @@ foreach(texte ostral.1 ostral-rendu.1 ostral-compagnon.1 changelog)
     list(APPEND OSTRAL_DONNEES_PAQUET "${OSTRAL_PAQUET}/${texte}.gz")
 endforeach()
 
-add_custom_target(ostral_paquet_donnees DEPENDS ${OSTRAL_DONNEES_PAQUET})
+add_custom_target(ostral_paquet_donnees DEPENDS ${OSTRAL_DONNEES_PAQUET} ostral_catalogues)
 
 install(DIRECTORY "${OSTRAL_ARTEFACTS_PAQUET}/LV2/Ostral.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${OSTRAL_ARTEFACTS_PAQUET}/VST3/Ostral.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
@@ -43,8 +45,12 @@ foreach(elf bin/ostral bin/ostral-rendu bin/ostral-compagnon lib/lv2/Ostral.lv2/
     install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
                                           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${elf}\" COMMAND_ERROR_IS_FATAL ANY)")
 endforeach()
-install(FILES "${OSTRAL_PAQUET}/ostral.1.gz" "${OSTRAL_PAQUET}/ostral-rendu.1.gz" "${OSTRAL_PAQUET}/ostral-compagnon.1.gz"
-        DESTINATION share/man/man1)
+list(TRANSFORM OSTRAL_PAGES APPEND ".gz" OUTPUT_VARIABLE OSTRAL_PAGES_GZ)
+list(TRANSFORM OSTRAL_PAGES_GZ PREPEND "${OSTRAL_PAQUET}/" OUTPUT_VARIABLE OSTRAL_PAGES_ANGLAISES)
+list(TRANSFORM OSTRAL_PAGES_GZ PREPEND "${OSTRAL_PAQUET}/fr/" OUTPUT_VARIABLE OSTRAL_PAGES_FRANCAISES)
+install(FILES ${OSTRAL_PAGES_ANGLAISES} DESTINATION share/man/man1)
+install(FILES ${OSTRAL_PAGES_FRANCAISES} DESTINATION share/man/fr/man1)
+install(FILES "${OSTRAL_CATALOGUE_ANGLAIS}" DESTINATION share/locale/en/LC_MESSAGES)
 install(FILES paquet/ostral.desktop DESTINATION share/applications)
 install(FILES "${OSTRAL_PAQUET}/ostral.png" DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES paquet/copyright "${OSTRAL_PAQUET}/changelog.gz" DESTINATION share/doc/ostral)

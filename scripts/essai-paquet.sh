@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package in a fresh minimal Debian 12 root, used as a user would use it: apt installs
 # it with nothing but what it declares, lv2ls lists the plug-in, lv2bench runs it, the renderer
-# renders its demo, man shows its page, and apt remove leaves none of its files behind.
+# renders its demo, man shows its page in English and in French, the renderer speaks English
+# under C and French under a French locale, and apt remove leaves none of its files behind.
 # Usage: scripts/essai-paquet.sh PAQUET.deb   (as root: debootstrap and chroot, from the
 # system's own Debian mirror)
 set -euo pipefail
@@ -42,6 +43,10 @@ dans lv2ls | grep -qx "$uri" && echo "lv2ls: $uri"
 dans lv2bench "$uri" | tail -2
 dans sh -c 'cd /tmp && ostral-rendu --demo 2' | tail -3
 dans man -P cat ostral-rendu | head -6
+dans man -L fr -P cat ostral-rendu | grep -m1 -A1 '^NOM'
+# Messages: the English catalogue from /usr/share/locale, French with no locale generated.
+dans sh -c 'ostral-rendu --measur x.wav 2>&1 || true' | tee /dev/stderr | grep -q 'unknown option: --measur (did you mean --measure?)'
+dans env LANG=fr_FR.UTF-8 sh -c 'ostral-rendu --measur x.wav 2>&1 || true' | tee /dev/stderr | grep -q 'option inconnue : --measur'
 dans ostral-rendu --version
 
 dans apt-get remove -y -q ostral > /dev/null
