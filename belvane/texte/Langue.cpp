@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
+#include <unistd.h>
 
 namespace belvane::texte
 {
@@ -64,7 +65,12 @@ Langue choisirLangue()
         std::setlocale (LC_MESSAGES, "C.UTF-8");
         ::setenv ("LANGUAGE", "en", 1);
 
-        const auto programme = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        // The program's own file, however it was found (through PATH, the framework would
+        // resolve its bare name against the current folder).
+        char chemin[4096] = {};
+        const auto n = ::readlink ("/proc/self/exe", chemin, sizeof (chemin) - 1);
+        const auto programme = n > 0 ? juce::File (juce::String::fromUTF8 (chemin, (int) n))
+                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         const auto catalogues = programme.getParentDirectory().getSiblingFile ("share").getChildFile ("locale");
         ::bindtextdomain (domaine, catalogues.getFullPathName().toRawUTF8());
         ::bind_textdomain_codeset (domaine, "UTF-8");

@@ -134,6 +134,11 @@ TEST (Langues, CeQueDonneChaqueLocale)
     EXPECT_TRUE (langage.sortie.contains ("option inconnue")) << langage.sortie;
     const auto c = executer ({ "env", "LC_ALL=C", "LANGUAGE=fr", OSTRAL_RENDU, "--mesur", "x.wav" });
     EXPECT_TRUE (c.sortie.contains ("unknown option")) << c.sortie;
+
+    // Found through PATH and run from elsewhere, as once installed: the catalogue is still found.
+    const auto dossier = juce::File (OSTRAL_RENDU).getParentDirectory().getFullPathName();
+    const auto parPath = executer ({ "env", "LC_ALL=C", "sh", "-c", "cd / && PATH=\"$0:$PATH\" exec ostral-rendu --mesur x.wav", dossier });
+    EXPECT_TRUE (parPath.sortie.contains ("unknown option")) << parPath.sortie;
 }
 
 // What scripts read is the same in every language: the JSON, byte for byte, and the files
