@@ -20,7 +20,7 @@ for option in "$@"; do
         --tests)
             tests=1
             paquets+=(
-                libgtest-dev libbenchmark-dev libebur128-dev sndfile-programs flac locales parallel
+                libgtest-dev libbenchmark-dev libebur128-dev sndfile-programs flac locales parallel rsync
                 jalv jackd2 ardour xvfb xauth valgrind
                 clang libclang-rt-14-dev
                 xsettingsd xdotool imagemagick
