@@ -45,8 +45,11 @@ dans sh -c 'cd /tmp && ostral-rendu --demo 2' | tail -3
 dans man -P cat ostral-rendu | head -6
 dans man -L fr -P cat ostral-rendu | grep -m1 -A1 '^NOM'
 # Messages: the English catalogue from /usr/share/locale, French with no locale generated.
-dans sh -c 'ostral-rendu --measur x.wav 2>&1 || true' | tee /dev/stderr | grep -q 'unknown option: --measur (did you mean --measure?)'
-dans env LANG=fr_FR.UTF-8 sh -c 'ostral-rendu --measur x.wav 2>&1 || true' | tee /dev/stderr | grep -q 'option inconnue : --measur'
+anglais=$(dans sh -c 'ostral-rendu --measur x.wav 2>&1 || true')
+francais=$(dans env LANG=fr_FR.UTF-8 sh -c 'ostral-rendu --measur x.wav 2>&1 || true')
+printf '%s\n%s\n' "$anglais" "$francais"
+grep -q 'unknown option: --measur (did you mean --measure?)' <<< "$anglais"
+grep -q 'option inconnue : --measur' <<< "$francais"
 dans ostral-rendu --version
 
 dans apt-get remove -y -q ostral > /dev/null

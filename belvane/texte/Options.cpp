@@ -138,6 +138,14 @@ namespace
     }
 }
 
+juce::String nomDansLaLangue (const juce::String& francais, const std::vector<Option>& table)
+{
+    for (const auto& o : table)
+        if (francais == o.francais)
+            return enFrancais() ? o.francais : o.anglais;
+    return francais;
+}
+
 juce::String aideDesOptions (const std::vector<Option>& table)
 {
     constexpr int colonne = 30, largeur = 94;

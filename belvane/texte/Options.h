@@ -48,6 +48,10 @@ namespace belvane::texte
     // quarter of its letters changed, added, removed or swapped); empty otherwise.
     juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table);
 
+    // The option of the table whose French name is `francais`, by its name in the language
+    // chosen; `francais` itself when the table has none.
+    juce::String nomDansLaLangue (const juce::String& francais, const std::vector<Option>& table);
+
     // The usage's list of options, one row of the table after the other, in the user's
     // language: «  --input DB (--entree)      Input gain, …», the help wrapped at 94 columns.
     juce::String aideDesOptions (const std::vector<Option>& table);

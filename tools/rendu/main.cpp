@@ -144,6 +144,12 @@ namespace
         { "--version", "--version", false, nullptr, nullptr, aTraduire ("la version") },
     };
 
+    // An option known by its French name, as the user's language names it.
+    juce::String dansLaLangue (const juce::String& francais)
+    {
+        return belvane::texte::nomDansLaLangue (francais, tableOptions);
+    }
+
     juce::String usage()
     {
         return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
@@ -178,16 +184,16 @@ namespace
         return lireParmi ("--dither", texte, valeurs);
     }
 
-    ecriture::Conteneur lireConteneur (const juce::String& texte)
+    ecriture::Conteneur lireConteneur (const juce::String& option, const juce::String& texte)
     {
         using C = ecriture::Conteneur;
         const std::pair<const char*, C> valeurs[] = { { "wav", C::wav }, { "flac", C::flac }, { "aiff", C::aiff } };
-        return lireParmi ("--conteneur", texte, valeurs);
+        return lireParmi (option, texte, valeurs);
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
     // followed by a sign starts the limit; any other is a decimal comma, as in «−14,5».
-    rendu::Cible lireCible (const juce::String& texte)
+    rendu::Cible lireCible (const juce::String& option, const juce::String& texte)
     {
         const auto moins = u8 ("\xe2\x88\x92");
         int separation = -1;
@@ -198,13 +204,13 @@ namespace
 
         // «−14,» and «−14,,−1» are typing slips, not targets.
         if (texte.endsWith (",") || texte.contains (",,"))
-            refuserValeur ("--cible", texte, -70.0, 0.0, "LUFS");
+            refuserValeur (option, texte, -70.0, 0.0, "LUFS");
 
         rendu::Cible cible;
-        cible.lufs = lireValeur ("--cible", separation < 0 ? texte : texte.substring (0, separation), -70.0f, 0.0f, "LUFS");
+        cible.lufs = lireValeur (option, separation < 0 ? texte : texte.substring (0, separation), -70.0f, 0.0f, "LUFS");
 
         if (separation >= 0)
-            cible.dbtp = lireValeur ("--cible", texte.substring (separation + 1), -20.0f, 0.0f, "dBTP");
+            cible.dbtp = lireValeur (option, texte.substring (separation + 1), -20.0f, 0.0f, "dBTP");
 
         return cible;
     }
@@ -272,7 +278,7 @@ namespace
             const auto dossier = ici.getChildFile (**trace);
             if (! dossier.isDirectory())
                 throw ErreurUsage { trf ("%1 attend un dossier existant avec plusieurs fichiers : %2",
-                                         { trace == &d.courbe ? "--courbe" : "--graphique", dossier.getFullPathName() }) };
+                                         { dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique"), dossier.getFullPathName() }) };
 
             for (int i = 0; i < noms.size(); ++i)
                 for (int j = 0; j < i; ++j)
@@ -480,13 +486,13 @@ namespace
             else if (nom == "--bits")       d.bits = lireBits (valeur);
             else if (nom == "--dither")     d.dither = lireDither (valeur);
             else if (nom == "--frequence")  d.frequence = lireEntier (a, valeur, (int) rendu::frequenceMin, (int) rendu::frequenceMax, "Hz");
-            else if (nom == "--conteneur")  d.conteneur = lireConteneur (valeur);
+            else if (nom == "--conteneur")  d.conteneur = lireConteneur (a, valeur);
             else if (nom == "--mesure")     d.mesure = true;
             else if (nom == "--auto")       d.autoDemande = true;
             else if (nom == "--depuis")     d.depuis = lireValeur (a, valeur, 0.0f, 86400.0f, "s");
             else if (nom == "--demo")       d.secondesDemo = lireValeur (a, valeur, 1.0f, 600.0f, "s");
             else if (nom == "--json")       d.json = true;
-            else if (nom == "--cible")      d.cible = lireCible (valeur);
+            else if (nom == "--cible")      d.cible = lireCible (a, valeur);
             else if (nom == "--tolerance")  d.tolerance = lireValeur (a, valeur, 0.0f, 10.0f, "LU");
             else if (nom == "--album")      d.album = valeur;
             else if (nom == "--courbe")     d.courbe = valeur;
@@ -522,12 +528,12 @@ namespace
         if (d.mesure)
             for (const auto& o : d.options)
                 if (o != "--mesure" && o != "--cible" && o != "--tolerance" && o != "--json" && o != "--courbe" && o != "--graphique")
-                    throw ErreurUsage { trf ("%1 ne va pas avec --mesure, qui mesure sans rendre", { o }) };
+                    throw ErreurUsage { trf ("%1 ne va pas avec --mesure, qui mesure sans rendre", { dansLaLangue (o) }) };
         if (d.album.has_value() && d.album->isEmpty())
             throw ErreurUsage { tr ("--album attend un dossier de sortie, pas un nom vide") };
         for (const auto* trace : { &d.courbe, &d.graphique })
         {
-            const auto option = trace == &d.courbe ? "--courbe" : "--graphique";
+            const auto option = dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique");
 
             if (trace->has_value() && (*trace)->isEmpty())
                 throw ErreurUsage { trf ("%1 attend un fichier (ou un dossier, avec plusieurs fichiers)", { option }) };
@@ -555,7 +561,7 @@ namespace
             for (const auto* p : { &ostral::parametres::entree, &ostral::parametres::plafond })
                 if (d.options.contains (juce::String ("--") + p->id))
                     throw ErreurUsage { trf ("%1 ne va pas avec --cible, qui cherche lui-même l'%2 et prend son plafond de la cible (−14,−1)",
-                                             { juce::String ("--") + p->id, ostral::parametres::entree.nom }) };
+                                             { dansLaLangue (juce::String ("--") + p->id), ostral::parametres::entree.nom }) };
 
         if (const auto& p = ostral::parametres::plafond;
             (d.autoDemande || visee (d)) && d.cible.has_value() && d.cible->dbtp.has_value() && *d.cible->dbtp < p.minimum)
