@@ -13,6 +13,10 @@ if [[ $# -ne 2 ]]; then
     exit 2
 fi
 
+# The reports in French, the language every build before the English catalogue wrote.
+export LC_ALL=fr_FR.UTF-8
+unset LANGUAGE
+
 ancien=$(realpath "$1")
 nouveau=$(realpath "$2")
 travail=$(mktemp -d)

@@ -4,8 +4,15 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <libintl.h>
 #include <unistd.h>
+
+// glibc's gettext; a C library without it (macOS's) leaves the tools in French.
+#if __has_include(<libintl.h>)
+ #include <libintl.h>
+ #define OSTRAL_GETTEXT 1
+#else
+ #define OSTRAL_GETTEXT 0
+#endif
 
 namespace belvane::texte
 {
@@ -56,8 +63,9 @@ namespace
 
 Langue choisirLangue()
 {
-    const auto langueChoisie = demandeLeFrancais() ? Langue::francais : Langue::anglais;
+    const auto langueChoisie = demandeLeFrancais() || ! OSTRAL_GETTEXT ? Langue::francais : Langue::anglais;
 
+   #if OSTRAL_GETTEXT
     if (langueChoisie == Langue::anglais)
     {
         // gettext reads no catalogue in the C locale, and reads LANGUAGE in any other: a locale
@@ -75,6 +83,7 @@ Langue choisirLangue()
         ::bindtextdomain (domaine, catalogues.getFullPathName().toRawUTF8());
         ::bind_textdomain_codeset (domaine, "UTF-8");
     }
+   #endif
 
     choisie = langueChoisie;
     return langueChoisie;
@@ -97,9 +106,11 @@ LangueImposee::~LangueImposee()
 
 juce::String tr (const char* francais)
 {
-    if (enFrancais())
-        return juce::String (juce::CharPointer_UTF8 (francais));
-    return juce::String (juce::CharPointer_UTF8 (::dgettext (domaine, francais)));
+   #if OSTRAL_GETTEXT
+    if (! enFrancais())
+        return juce::String (juce::CharPointer_UTF8 (::dgettext (domaine, francais)));
+   #endif
+    return juce::String (juce::CharPointer_UTF8 (francais));
 }
 
 juce::String trf (const char* francais, std::initializer_list<juce::String> valeurs)
@@ -110,8 +121,11 @@ juce::String trf (const char* francais, std::initializer_list<juce::String> vale
 juce::String trn (const char* singulier, const char* pluriel, int64_t n)
 {
     const auto nombre = (unsigned long) (n < 0 ? -n : n);
-    const char* texte = enFrancais() ? (nombre > 1 ? pluriel : singulier)
-                                     : ::dngettext (domaine, singulier, pluriel, nombre);
+    const char* texte = nombre > 1 ? pluriel : singulier;
+   #if OSTRAL_GETTEXT
+    if (! enFrancais())
+        texte = ::dngettext (domaine, singulier, pluriel, nombre);
+   #endif
     return remplacer (juce::String (juce::CharPointer_UTF8 (texte)), { juce::String (n) });
 }
 
