@@ -68,10 +68,14 @@ close_session ()
     }
 
     // Ardour 7.3's exporter sometimes crashes while it tears down, after the file is written
-    // (about one run in ten here, as often with a third-party plug-in in Ostral's place): such a
-    // run is tried again, twice at most.
-    Execution exporter (const juce::StringArray& commande)
+    // (about one run in ten here, as often with a third-party plug-in in Ostral's place), and has
+    // once hung under a loaded machine for a quarter of an hour: such a run (a kill after two
+    // minutes, for a render of seconds) is tried again, twice at most.
+    Execution exporter (juce::StringArray commande)
     {
+        juce::StringArray borne { "timeout", "-s", "KILL", "120" };
+        borne.addArray (commande);
+        commande = borne;
         auto e = executer (commande);
 
         for (int essai = 1; essai < 3 && e.code >= 128; ++essai)
