@@ -199,4 +199,9 @@ juce::String aideDesOptions (const std::vector<Option>& table)
     return texte;
 }
 
+juce::String usage (const char* debut, const std::vector<Option>& table, const char* fin)
+{
+    return tr (debut) + aideDesOptions (table) + tr (fin);
+}
+
 } // namespace belvane::texte

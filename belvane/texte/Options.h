@@ -55,4 +55,8 @@ namespace belvane::texte
     // The usage's list of options, one row of the table after the other, in the user's
     // language: «  --input DB (--entree)      Input gain, …», the help wrapped at 94 columns.
     juce::String aideDesOptions (const std::vector<Option>& table);
+
+    // A tool's whole usage in the user's language: `debut` (its synopsis, a message), the rows,
+    // then `fin` (a message).
+    juce::String usage (const char* debut, const std::vector<Option>& table, const char* fin);
 }

@@ -1,3 +1,4 @@
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Options.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +78,42 @@ TEST (Options, Erreurs)
             EXPECT_EQ (e.message, juce::CharPointer_UTF8 (c.message));
         }
     }
+}
+
+// The usage's rows: the language's name first, the other's in brackets, the help under its
+// column, wrapped without a French line starting on its punctuation.
+TEST (Options, AideDesOptions)
+{
+    const std::vector<Option> lignes {
+        { "--entree", "--input", true, nullptr, "DB", "le gain d'entrée (Input), de 0 à 24 dB ; 0 par défaut" },
+        { "--frequence", "--rate", true, nullptr, "HZ",
+          "la fréquence d'échantillonnage de la sortie, de 8000 à 192000 Hz ; convertie avant Ostral, qui tient son "
+          "plafond à la fréquence écrite ; celle de l'entrée par défaut" },
+        { "--json", "--json" },   // no help: not listed
+        { "--aide", "--help", false, "-h", nullptr, "cette aide" },
+    };
+
+    for (const auto langue : { Langue::francais, Langue::anglais })
+    {
+        const LangueImposee imposee (langue);
+        const auto lignesEcrites = juce::StringArray::fromLines (aideDesOptions (lignes).trimEnd());
+        SCOPED_TRACE (lignesEcrites.joinIntoString ("\n"));
+
+        const bool fr = langue == Langue::francais;
+        EXPECT_TRUE (lignesEcrites[0].startsWith (fr ? "  --entree DB (--input)" : "  --input DB (--entree)"));
+        EXPECT_TRUE (lignesEcrites[lignesEcrites.size() - 1].startsWith (fr ? "  --aide, -h (--help)" : "  --help, -h (--aide)"));
+        EXPECT_FALSE (lignesEcrites.joinIntoString ("\n").contains ("--json"));
+
+        for (const auto& l : lignesEcrites)
+        {
+            EXPECT_LE (l.length(), 94);
+            // Each row's help, and its continuations, in the column.
+            EXPECT_EQ (l.substring (0, 30).trim().isEmpty(), l.startsWith (juce::String::repeatedString (" ", 30)));
+            EXPECT_FALSE (l.substring (30).startsWith (";")) << l;
+        }
+    }
+
+    // The long help wrapped into three lines, nothing lost.
+    const auto texte = aideDesOptions (lignes);
+    EXPECT_TRUE (texte.replace ("\n" + juce::String::repeatedString (" ", 30), " ").contains (juce::CharPointer_UTF8 (lignes[1].aide)));
 }

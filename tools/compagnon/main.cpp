@@ -41,7 +41,7 @@ namespace
 
     juce::String usage()
     {
-        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
+        return belvane::texte::usage (debutUsage, tableOptions, finUsage);
     }
 
     // A command by either of its names: «liste» or «list»…; empty for none.

@@ -152,7 +152,7 @@ namespace
 
     juce::String usage()
     {
-        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
+        return belvane::texte::usage (debutUsage, tableOptions, finUsage);
     }
 
     // One of a few words, or a usage error that quotes them.

@@ -69,7 +69,7 @@ namespace
 
     juce::String usage()
     {
-        return tr (debutUsage) + belvane::texte::aideDesOptions (tableOptions) + tr (finUsage);
+        return belvane::texte::usage (debutUsage, tableOptions, finUsage);
     }
 
     // A whole number from min to max, or a usage error that quotes it.
