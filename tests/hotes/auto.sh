@@ -68,6 +68,14 @@ attendre_entree() {
 }
 
 attendre_entree 'Input 0.0 dB' 40
+
+# The window shown before the click: a click on a window not yet mapped is lost, and Auto then
+# never listens (seen once in a fresh clone's run).
+for _ in $(seq 150); do
+    [[ -n $(xdotool search --onlyvisible --name '.' 2> /dev/null) ]] && break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name '.' > /dev/null || { echo "FAIL: no window shown" >&2; cat "$travail/jalv.log" >&2; exit 1; }
 sleep 1
 
 # The Auto button, top right of the window.
