@@ -51,13 +51,27 @@ namespace
         return std::strncmp (locale, "fr", 2) == 0;
     }
 
-    juce::String remplacer (juce::String texte, std::initializer_list<juce::String> valeurs)
+    // In one pass over the message: a value that holds «%2» itself (a file's name) stays as
+    // it is.
+    juce::String remplacer (const juce::String& texte, std::initializer_list<juce::String> valeurs)
     {
-        // From the last, so that %1 never eats the start of a %10.
-        int i = (int) valeurs.size();
-        for (auto v = std::rbegin (valeurs); v != std::rend (valeurs); ++v, --i)
-            texte = texte.replace ("%" + juce::String (i), *v);
-        return texte;
+        juce::String resultat;
+        const auto* v = valeurs.begin();
+
+        for (int i = 0; i < texte.length(); ++i)
+        {
+            const int k = texte[i] == '%' && i + 1 < texte.length() ? texte[i + 1] - '1' : -1;
+
+            if (k >= 0 && k < (int) valeurs.size())
+            {
+                resultat << v[k];
+                ++i;
+            }
+            else
+                resultat << juce::String::charToString (texte[i]);
+        }
+
+        return resultat;
     }
 }
 

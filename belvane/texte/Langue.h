@@ -40,7 +40,7 @@ namespace belvane::texte
     // The message `francais` (UTF-8) in the language chosen. Any thread but the audio thread.
     juce::String tr (const char* francais);
 
-    // The same, with %1, %2, … replaced by `valeurs`: «%1 n'existe pas» / «%1 does not exist».
+    // The same, with %1 … %9 replaced by `valeurs`: «%1 n'existe pas» / «%1 does not exist».
     juce::String trf (const char* francais, std::initializer_list<juce::String> valeurs);
 
     // The language's choice between a singular and a plural message for `n` (gettext's ngettext):

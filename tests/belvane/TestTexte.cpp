@@ -1,3 +1,4 @@
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <gtest/gtest.h>
@@ -46,4 +47,15 @@ TEST (Texte, UnNombreSEcritEnEntier)
 
     for (const auto& c : cas)
         EXPECT_EQ (lireNombre (c.texte), c.attendu) << c.texte;
+}
+
+// A message's parts put in place once: a value that holds a «%2» of its own (a file's name) is
+// not filled in turn, and a «%» that is not a part stays.
+TEST (Texte, LesPartiesDUnMessage)
+{
+    EXPECT_EQ (trf ("%1 et %2 donneraient la même sortie %3", { "a%2b.wav", "c%1.wav", "%3" }),
+               juce::String (juce::CharPointer_UTF8 ("a%2b.wav et c%1.wav donneraient la même sortie %3")));
+    EXPECT_EQ (trf ("Clip / Limit %1 % · %2", { "50", "x" }), "Clip / Limit 50 % · x");
+    EXPECT_EQ (trn ("%1 fichier", "%1 fichiers", 2), "2 fichiers");
+    EXPECT_EQ (trn ("%1 fichier", "%1 fichiers", 1), "1 fichier");
 }
