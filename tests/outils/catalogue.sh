@@ -9,9 +9,12 @@ readme=$(realpath "$2")
 essai=$(mktemp -d)
 trap 'rm -rf "$essai"' EXIT
 
-# The ssh stand-in: options, the host, then the command that a remote shell would run.
+# The ssh stand-in: options, the host, then the command that a remote shell would run. Like a
+# login it sets SHELL, which parallel's remote worker runs the command with: a job started
+# without one (CI's) would otherwise hand it no shell, and the command would not run.
 cat > "$essai/faux-ssh" <<FIN
 #!/bin/sh
+SHELL=\$(getent passwd "\$(id -un)" | cut -d: -f7); export SHELL="\${SHELL:-/bin/sh}"
 while [ "\${1#-}" != "\$1" ]; do case "\$1" in -l|-p|-o) shift 2 ;; *) shift ;; esac; done
 hote=\$1; shift
 [ "\$1" = "--" ] && shift
