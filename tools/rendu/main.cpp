@@ -58,7 +58,8 @@ namespace
         "chaque option s'écrit aussi --nom=valeur ; les noms anglais et français marchent toujours ;\n"
         "-- termine les options : ce qui suit est un fichier, même s'il commence par un tiret\n");
 
-    struct ErreurUsage { juce::String message; };
+    // A line the tools cannot act on, as the option reader already says it: one error type.
+    using ErreurUsage = belvane::texte::ErreurOption;
 
     // A setting's option is "--" and its parameter's id; the switch takes no value.
     const ostral::Champ* champNomme (const juce::String& option)
@@ -459,16 +460,7 @@ namespace
     Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
-        belvane::texte::LigneDeCommande ligne;
-
-        try
-        {
-            ligne = belvane::texte::lireLigne (args, tableOptions);
-        }
-        catch (const belvane::texte::ErreurOption& e)
-        {
-            throw ErreurUsage { e.message };
-        }
+        const auto ligne = belvane::texte::lireLigne (args, tableOptions);
 
         d.fichiers = ligne.operandes;
 

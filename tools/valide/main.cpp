@@ -35,7 +35,8 @@ namespace
         bool liste = false, aide = false;
     };
 
-    struct ErreurUsage { juce::String message; };
+    // A line the tools cannot act on, as the option reader already says it: one error type.
+    using ErreurUsage = belvane::texte::ErreurOption;
 
     using belvane::texte::aTraduire;
     using belvane::texte::tr;
@@ -87,16 +88,7 @@ namespace
     Demande lireDemande (const juce::StringArray& args)
     {
         Demande d;
-        belvane::texte::LigneDeCommande ligne;
-
-        try
-        {
-            ligne = belvane::texte::lireLigne (args, tableOptions);
-        }
-        catch (const belvane::texte::ErreurOption& e)
-        {
-            throw ErreurUsage { e.message };
-        }
+        const auto ligne = belvane::texte::lireLigne (args, tableOptions);
 
         juce::StringArray modes;
 
