@@ -531,6 +531,7 @@ TEST (FichiersHostiles, ValidateurEtCompagnonStricts)
         { { OSTRAL_VALIDE, "--help" }, 0, "usage : ostral-valide CHEMIN" },
         { { OSTRAL_VALIDE, OSTRAL_LV2, "--nivo", "3" }, 2, "option inconnue : --nivo" },
         { { OSTRAL_VALIDE, OSTRAL_LV2, "--liste", "--banc", "x.wav" }, 2, "--liste et --banc ne vont pas ensemble" },
+        { { OSTRAL_VALIDE, OSTRAL_LV2, "--rendu", "a.wav", "--render", "b.wav", "c.wav" }, 2, "--render est donn\xc3\xa9 deux fois" },
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "abc" }, 2, "valeur invalide pour entree" },
         { { OSTRAL_COMPAGNON, "regler", "abcd", "entree", "5-3" }, 2, "\xc2\xab 5-3 \xc2\xbb" },
         { { OSTRAL_COMPAGNON, "liste", "--duree", "x" }, 2, "valeur invalide pour --duree" },

@@ -58,7 +58,7 @@ namespace
         "chaque option s'écrit aussi --nom=valeur ; les noms anglais et français marchent toujours ;\n"
         "-- termine les options : ce qui suit est un fichier, même s'il commence par un tiret\n");
 
-    // A line the tools cannot act on, as the option reader already says it: one error type.
+    // The option reader's error is this tool's usage error too: one type, caught once.
     using ErreurUsage = belvane::texte::ErreurOption;
 
     // A setting's option is "--" and its parameter's id; the switch takes no value.

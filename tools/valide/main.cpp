@@ -35,7 +35,7 @@ namespace
         bool liste = false, aide = false;
     };
 
-    // A line the tools cannot act on, as the option reader already says it: one error type.
+    // The option reader's error is this tool's usage error too: one type, caught once.
     using ErreurUsage = belvane::texte::ErreurOption;
 
     using belvane::texte::aTraduire;
@@ -90,11 +90,22 @@ namespace
         Demande d;
         const auto ligne = belvane::texte::lireLigne (args, tableOptions);
 
-        juce::StringArray modes;
+        const belvane::texte::OptionDonnee* mode = nullptr;
 
         for (const auto& o : ligne.options)
         {
             const juce::String nom = o.option->francais;
+
+            // One mode, once: a second «--rendu IN» would turn the first one's output into
+            // the second input, and render over it.
+            if (nom == "--rendu" || nom == "--banc" || nom == "--liste" || nom == "--etat-sauver" || nom == "--etat-charger")
+            {
+                if (mode != nullptr && mode->option == o.option)
+                    throw ErreurUsage { trf ("%1 est donné deux fois", { o.nom }) };
+                if (mode != nullptr)
+                    throw ErreurUsage { trf ("%1 et %2 ne vont pas ensemble", { mode->nom, o.nom }) };
+                mode = &o;
+            }
 
             if (nom == "--aide")             d.aide = true;
             else if (nom == "--niveau")      d.niveau = lireEntier (o, 1, 10);
@@ -109,13 +120,7 @@ namespace
                 d.etat = nom;
                 d.fichierEtat = o.valeur;
             }
-
-            if (nom == "--rendu" || nom == "--banc" || nom == "--liste" || nom == "--etat-sauver" || nom == "--etat-charger")
-                modes.addIfNotAlreadyThere (o.nom);
         }
-
-        if (modes.size() > 1)
-            throw ErreurUsage { trf ("%1 et %2 ne vont pas ensemble", { modes[0], modes[1] }) };
 
         // --rendu ENTREE SORTIE: the output is the operand after the plug-in's path.
         d.args = ligne.operandes;
