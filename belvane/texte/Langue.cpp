@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 // glibc's gettext; a C library without it (macOS's) leaves the tools in French.
 #if __has_include(<libintl.h>)
@@ -53,18 +54,17 @@ namespace
 
     // In one pass over the message: a value that holds «%2» itself (a file's name) stays as
     // it is.
-    juce::String remplacer (const juce::String& texte, std::initializer_list<juce::String> valeurs)
+    juce::String remplacer (const juce::String& texte, const juce::String* valeurs, size_t combien)
     {
         juce::String resultat;
-        const auto* v = valeurs.begin();
 
         for (int i = 0; i < texte.length(); ++i)
         {
             const int k = texte[i] == '%' && i + 1 < texte.length() ? texte[i + 1] - '1' : -1;
 
-            if (k >= 0 && k < (int) valeurs.size())
+            if (k >= 0 && k < (int) combien)
             {
-                resultat << v[k];
+                resultat << valeurs[k];
                 ++i;
             }
             else
@@ -129,10 +129,10 @@ juce::String tr (const char* francais)
 
 juce::String trf (const char* francais, std::initializer_list<juce::String> valeurs)
 {
-    return remplacer (tr (francais), valeurs);
+    return remplacer (tr (francais), valeurs.begin(), valeurs.size());
 }
 
-juce::String trn (const char* singulier, const char* pluriel, int64_t n)
+juce::String trn (const char* singulier, const char* pluriel, int64_t n, std::initializer_list<juce::String> autres)
 {
     const auto nombre = (unsigned long) (n < 0 ? -n : n);
     const char* texte = nombre > 1 ? pluriel : singulier;
@@ -140,7 +140,9 @@ juce::String trn (const char* singulier, const char* pluriel, int64_t n)
     if (! enFrancais())
         texte = ::dngettext (domaine, singulier, pluriel, nombre);
    #endif
-    return remplacer (juce::String (juce::CharPointer_UTF8 (texte)), { juce::String (n) });
+    std::vector<juce::String> valeurs { juce::String (n) };
+    valeurs.insert (valeurs.end(), autres.begin(), autres.end());
+    return remplacer (juce::String (juce::CharPointer_UTF8 (texte)), valeurs.data(), valeurs.size());
 }
 
 } // namespace belvane::texte

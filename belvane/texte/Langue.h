@@ -44,8 +44,8 @@ namespace belvane::texte
     juce::String trf (const char* francais, std::initializer_list<juce::String> valeurs);
 
     // The language's choice between a singular and a plural message for `n` (gettext's ngettext):
-    // «1 fichier», «2 fichiers»; %1 in them is replaced by n.
-    juce::String trn (const char* singulier, const char* pluriel, int64_t n);
+    // «1 fichier», «2 fichiers»; %1 in them is replaced by n, %2 … by `autres`.
+    juce::String trn (const char* singulier, const char* pluriel, int64_t n, std::initializer_list<juce::String> autres = {});
 
     // Marks a message that is translated later, where it is shown (a table's help text).
     constexpr const char* aTraduire (const char* francais) { return francais; }

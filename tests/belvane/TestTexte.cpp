@@ -58,4 +58,5 @@ TEST (Texte, LesPartiesDUnMessage)
     EXPECT_EQ (trf ("Clip / Limit %1 % · %2", { "50", "x" }), "Clip / Limit 50 % · x");
     EXPECT_EQ (trn ("%1 fichier", "%1 fichiers", 2), "2 fichiers");
     EXPECT_EQ (trn ("%1 fichier", "%1 fichiers", 1), "1 fichier");
+    EXPECT_EQ (trn ("%2 contient %1 endroit", "%2 contient %1 endroits", 0, { "x%1.flac" }), "x%1.flac contient 0 endroit");
 }

@@ -345,7 +345,7 @@ TEST (RenduCli, FichiersAbimes)
         { "flac-2p36.flac", flacMenteur, tronque, "s'arrête à 0:02,0" },
         { "flac-moitie.flac", flacMoitie, tronque, "s'arrête à 0:0" },
         { "flac-nomme.wav", f2, bon, "" },
-        { "non-finis.wav", nonFinis, bon, "15 échantillon(s) non fini(s)" },
+        { "non-finis.wav", nonFinis, bon, "non-finis.wav contient 15 échantillons non finis" },
     };
 
     for (const auto& c : cas)

@@ -19,6 +19,7 @@ namespace rendu
 using belvane::texte::nombre;
 using belvane::texte::tr;
 using belvane::texte::trf;
+using belvane::texte::trn;
 using belvane::texte::u8;
 
 bool memeFichier (const juce::File& a, const juce::File& b)
@@ -112,8 +113,8 @@ juce::String avertissements (const Fichier& f)
 
     if (l.abimees() > 0)
     {
-        lignes << debut << trf ("%1 contient %2 endroit(s) abîmé(s) que le décodeur FLAC a dû sauter ou taire",
-                                { nom, juce::String (l.abimees()) });
+        lignes << debut << trn ("%2 contient %1 endroit abîmé que le décodeur FLAC a dû sauter ou taire",
+                                "%2 contient %1 endroits abîmés que le décodeur FLAC a dû sauter ou taire", l.abimees(), { nom });
 
         // Where silence stands for what was skipped: the first few spans say enough.
         juce::StringArray spans;
@@ -129,8 +130,9 @@ juce::String avertissements (const Fichier& f)
     }
 
     if (l.nonFinis() > 0)
-        lignes << debut << trf ("%1 contient %2 échantillon(s) non fini(s) (NaN ou infini) ou démesuré(s) (au-delà de +120 dBFS), traités comme du silence",
-                                { nom, juce::String (l.nonFinis()) }) << "\n";
+        lignes << debut << trn ("%2 contient %1 échantillon non fini (NaN ou infini) ou démesuré (au-delà de +120 dBFS), traité comme du silence",
+                                "%2 contient %1 échantillons non finis (NaN ou infinis) ou démesurés (au-delà de +120 dBFS), traités comme du silence",
+                                l.nonFinis(), { nom }) << "\n";
 
     return lignes;
 }
