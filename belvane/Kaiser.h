@@ -3,7 +3,7 @@
 namespace belvane::kaiser
 {
     // Modified Bessel function of order 0, by its power series (at most 79 terms): the Kaiser
-    // window's shape. For the windows here (β up to 9) the series stops after about 21 terms,
+    // window's shape. For the windows here (β up to 12) the series stops after about 30 terms,
     // long before its cap.
     inline double besselI0 (double x)
     {

@@ -73,3 +73,11 @@ float CreteReference::mesurer (const std::vector<float>& x, int debut, int fin) 
 
     return pic;
 }
+
+float CreteReference::mesurerEntoure (const float* x, int n) const
+{
+    const int marge = 2 * demiLargeur;
+    std::vector<float> entoure ((size_t) (n + 2 * marge), 0.0f);
+    std::copy (x, x + n, entoure.begin() + marge);
+    return mesurer (entoure, 0, (int) entoure.size());
+}

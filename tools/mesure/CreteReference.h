@@ -13,6 +13,10 @@ public:
     // Largest interpolated magnitude over samples debut .. fin - 1 of `x` (linear).
     float mesurer (const std::vector<float>& x, int debut, int fin) const;
 
+    // The same over the whole of `x` as a player reconstructs it: with silence before and after
+    // it, where a signal cut loud rings.
+    float mesurerEntoure (const float* x, int n) const;
+
     static constexpr int facteur = 16;
     static constexpr int demiLargeur = 64;
 

@@ -1,5 +1,6 @@
 #include "Rendu.h"
 
+#include "Bords.h"
 #include "EcritureDifferee.h"
 #include "LectureAnticipee.h"
 #include "PluginProcessor.h"
@@ -123,10 +124,17 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     // Reading (decoding, converting) and what becomes of the output (dither, encoding, measures)
     // run on other threads beside the processor's.
     passage.lire = anticiper (entree).lire;
-    EcritureDifferee sortie (canaux, [&] (const juce::AudioBuffer<float>& piece, int premier, int n)
+    // The file's two ends held under the ceiling as players hear them; Delta's output is what
+    // was removed, under no ceiling.
+    const double plafond = reglages.delta ? HUGE_VAL : juce::Decibels::decibelsToGain ((double) reglages.plafond);
+    Bords bords (canaux, plafond, [&] (const juce::AudioBuffer<float>& piece, int premier, int n)
     {
         ecrire (piece, premier, n);
         creteSortie.ajouter (piece, premier, n);
+    });
+    EcritureDifferee sortie (canaux, [&bords] (const juce::AudioBuffer<float>& piece, int premier, int n)
+    {
+        bords.ecrire (piece, premier, n);
     });
     float pic = 0.0f;
     float clipPrecedent = 0.0f, limitPrecedent = 0.0f;   // the last block's, weighed with this one's
@@ -150,6 +158,7 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ec
     passage.progression = progression;
     const int64_t n = passage.executer();
     sortie.finir();
+    bords.finir();
 
     rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, 0.0f));
     rapport.picEntree = juce::Decibels::gainToDecibels ((double) pic, -240.0);
