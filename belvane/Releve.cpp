@@ -65,6 +65,26 @@ void Releve::tranche (double carreMoyen)
     }
 }
 
+bool Releve::finirCourbe (double duree)
+{
+    // The resampler gives an output once the input reaches that far past it: silence as far as
+    // its window lets the file's own last outputs through, and no further.
+    if (analyse.reechantillonne())
+    {
+        const std::vector<float> silence ((size_t) Reechantillonneur::tapsParPhase / 2, 0.0f);
+        analyse.ajouter (silence.data(), silence.data(), (int) silence.size());
+    }
+
+    // Within a sample of the last step's end, the step is whole.
+    if (! suivreCourbe || duree <= (double) points.size() * pas() + 0.5 / analyse.frequenceAnalyse())
+        return false;
+
+    const double rien = std::numeric_limits<double>::quiet_NaN();
+    points.push_back ({ nombreTranches >= tranchesMomentanee ? moyenne (tranchesMomentanee) : rien,
+                        nombreTranches >= tranchesCourtTerme ? moyenne (tranchesCourtTerme) : rien });
+    return true;
+}
+
 std::optional<Releve::Plage> Releve::plage (const std::vector<double>& courtsTermes)
 {
     const auto moyenne = Analyseur::moyenneAuDessusDuSeuil (courtsTermes);

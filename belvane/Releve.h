@@ -61,6 +61,11 @@ public:
     const std::vector<Point>& courbe() const noexcept { return points; }
     double pas() const noexcept { return tranchesParPas * analyse.dureeTranche(); }
 
+    // Once the stream of `duree` seconds is over, for the curve alone (what the rest reports is
+    // read before): the analyser's last slices let through, and a last point for a last step
+    // shorter than 100 ms, its windows ending with the last whole slice. Whether there was one.
+    bool finirCourbe (double duree);
+
     // The loudness range of short-term mean squares (of one stream or of several in a row):
     // absolute gate at −70 LUFS, relative gate 20 LU under their mean. Nothing when no value
     // passes the gates.

@@ -23,15 +23,23 @@ namespace
         return std::isfinite (l) && l > -70.0 ? l : std::numeric_limits<double>::quiet_NaN();
     }
 
-    std::vector<PointCourbe> pointsDeCourbe (const belvane::Releve& releve, const std::vector<double>& cretes)
+    // Under it a true peak is no level but rounding (the window's meters stop there too).
+    constexpr double creteMin = -120.0;
+
+    // `partiel`: the last point is a shorter step, which ends with the file.
+    std::vector<PointCourbe> pointsDeCourbe (const belvane::Releve& releve, const std::vector<double>& cretes, double duree,
+                                             bool partiel)
     {
         std::vector<PointCourbe> points;
         const auto& valeurs = releve.courbe();
         points.reserve (valeurs.size());
 
         for (size_t k = 0; k < valeurs.size(); ++k)
-            points.push_back ({ (double) (k + 1) * releve.pas(), sonie (valeurs[k].momentanee), sonie (valeurs[k].courtTerme),
-                                k < cretes.size() ? cretes[k] : moinsInfini });
+        {
+            const double crete = k < cretes.size() && cretes[k] > creteMin ? cretes[k] : moinsInfini;
+            const double temps = partiel && k + 1 == valeurs.size() ? duree : (double) (k + 1) * releve.pas();
+            points.push_back ({ temps, sonie (valeurs[k].momentanee), sonie (valeurs[k].courtTerme), crete });
+        }
         return points;
     }
 
@@ -82,7 +90,11 @@ Bilan dresserBilan (const Source& audio, bool courbe)
     b.creteEchantillon = dbfs (creteEchantillon);
 
     if (courbe)
-        b.courbe = pointsDeCourbe (releve, crete.picsParPas());
+    {
+        const double duree = (double) b.echantillons / audio.frequence;
+        const bool partiel = releve.finirCourbe (duree);
+        b.courbe = pointsDeCourbe (releve, crete.picsParPas(), duree, partiel);
+    }
     return b;
 }
 

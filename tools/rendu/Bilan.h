@@ -11,10 +11,11 @@
 namespace rendu
 {
 
-// The loudness of a file over time, every 100 ms: where the step ends (seconds), the momentary
-// and short-term loudness of the windows ending there (LUFS; NaN before there is a window's
-// worth of audio, or under the absolute gate of −70 LUFS), the step's own true peak (dBTP, −inf
-// for silence).
+// The loudness of a file over time, every 100 ms and a last shorter step to the file's end:
+// where the step ends (seconds), the momentary and short-term loudness of the windows ending
+// there (LUFS; NaN before there is a window's worth of audio, or under the absolute gate of
+// −70 LUFS), the step's own true peak (dBTP, the silence around the file counted in its first
+// and last steps; −inf for silence or under −120 dBTP).
 struct PointCourbe
 {
     double temps, momentanee, courtTerme, crete;
