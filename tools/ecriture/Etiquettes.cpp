@@ -30,29 +30,64 @@ namespace
         { &Etiquettes::commentaire, nullptr, "DESCRIPTION", nullptr, false },
     };
 
-    // A field's text holds no NUL, and never fills a whole file: longer is cut.
-    constexpr size_t tailleMax = 65536;
-
-    juce::String texte (const void* octets, size_t taille)
+    // Where a text of n bytes of UTF-8 may be cut at `limite` bytes at most: never inside a
+    // character.
+    size_t coupeUtf8 (const char* o, size_t n, size_t limite)
     {
-        const auto* o = static_cast<const char*> (octets);
-        taille = std::min (taille, tailleMax);
-        taille = (size_t) (std::find (o, o + taille, '\0') - o);
+        if (n <= limite)
+            return n;
 
-        if (juce::CharPointer_UTF8::isValidString (o, (int) taille))
-            return juce::String::fromUTF8 (o, (int) taille).trimEnd();
-
-        juce::String latin;
-        for (size_t k = 0; k < taille; ++k)
-            latin += (juce::juce_wchar) (unsigned char) o[k];
-        return latin.trimEnd();
+        size_t fin = limite;
+        while (fin > 0 && (static_cast<unsigned char> (o[fin]) & 0xc0) == 0x80)
+            --fin;   // o[fin] continues a character: cut before the character it belongs to
+        return fin;
     }
 
-    void poser (Etiquettes& e, const char* const Champ::* nom, const juce::String& id, const juce::String& valeur)
+    // A field's text: up to its first NUL, at most tailleMax bytes of it (`coupe` says when it
+    // was longer: `entiere` is its whole size).
+    juce::String texte (const void* octets, size_t taille, size_t entiere, bool& coupe)
     {
+        const auto* o = static_cast<const char*> (octets);
+        const size_t jusquAuNul = (size_t) (std::find (o, o + taille, '\0') - o);
+        const bool nulLu = jusquAuNul < taille;
+        taille = jusquAuNul;
+
+        // Latin-1 when the start is not UTF-8 (one byte a character: cut anywhere).
+        const size_t utf8 = coupeUtf8 (o, taille, Etiquettes::tailleMax);
+        const bool valide = juce::CharPointer_UTF8::isValidString (o, (int) utf8);
+        const size_t garde = valide ? utf8 : std::min (taille, Etiquettes::tailleMax);
+        coupe = garde < taille || (! nulLu && entiere > taille);
+
+        if (valide)
+            return juce::String::fromUTF8 (o, (int) garde).trimEnd();
+
+        std::string latin;
+        latin.reserve (2 * garde);
+        for (size_t k = 0; k < garde; ++k)
+        {
+            const auto c = static_cast<unsigned char> (o[k]);
+            if (c < 0x80)
+                latin += (char) c;
+            else
+            {
+                latin += (char) (0xc0 | c >> 6);
+                latin += (char) (0x80 | (c & 0x3f));
+            }
+        }
+        return juce::String::fromUTF8 (latin.data(), (int) latin.size()).trimEnd();
+    }
+
+    // Whether a field took it.
+    bool poser (Etiquettes& e, const char* const Champ::* nom, const juce::String& id, const juce::String& valeur)
+    {
+        bool pose = false;
         for (const auto& c : champs)
             if (c.*nom != nullptr && id.equalsIgnoreCase (c.*nom) && (e.*c.membre).isEmpty())
+            {
                 e.*c.membre = valeur;
+                pose = true;
+            }
+        return pose;
     }
 
     void ajouterBloc (juce::MemoryOutputStream& o, const char* id, const juce::String& valeur, bool petitBoutiste)
@@ -87,7 +122,7 @@ namespace
         { "bwav origination time", 330, 8 },
     };
 
-    constexpr size_t debutReference = 338, debutHistorique = 602;
+    constexpr size_t debutReference = 338, debutHistorique = Etiquettes::partieFixeBext;
     constexpr const char* cleReference = "bwav time reference";
     constexpr const char* cleHistorique = "bwav coding history";
 }
@@ -100,32 +135,47 @@ bool Etiquettes::vides() const
     return bext.size() == 0;
 }
 
-void Etiquettes::lireInfo (const char* id, const void* octets, size_t taille)
+void Etiquettes::lireInfo (const char* id, const void* octets, size_t taille, size_t entiere)
 {
-    poser (*this, &Champ::info, juce::String (id, 4), texte (octets, taille));
+    bool coupe = false;
+    const juce::String nom (id, 4);
+    if (poser (*this, &Champ::info, nom, texte (octets, taille, entiere, coupe)) && coupe)
+        coupees.addIfNotAlreadyThere (nom.trim());
 }
 
-void Etiquettes::lireAiff (const char* id, const void* octets, size_t taille)
+void Etiquettes::lireAiff (const char* id, const void* octets, size_t taille, size_t entiere)
 {
-    poser (*this, &Champ::aiff, juce::String (id, 4), texte (octets, taille));
+    bool coupe = false;
+    const juce::String nom (id, 4);
+    if (poser (*this, &Champ::aiff, nom, texte (octets, taille, entiere, coupe)) && coupe)
+        coupees.addIfNotAlreadyThere (nom.trim());
 }
 
 void Etiquettes::lireVorbis (const void* octets, size_t taille)
 {
-    const auto t = texte (octets, taille);
-    if (t.containsChar ('='))
-        poser (*this, &Champ::vorbis, t.upToFirstOccurrenceOf ("=", false, false), t.fromFirstOccurrenceOf ("=", false, false));
+    // The name first, whatever the value's length.
+    const auto* o = static_cast<const char*> (octets);
+    const auto* egal = std::find (o, o + taille, '=');
+    if (egal == o + taille)
+        return;
+
+    bool coupe = false;
+    const auto nom = juce::String::fromUTF8 (o, (int) std::min<size_t> ((size_t) (egal - o), 256));
+    const auto suite = (size_t) (o + taille - (egal + 1));
+    if (poser (*this, &Champ::vorbis, nom, texte (egal + 1, suite, suite, coupe)) && coupe)
+        coupees.addIfNotAlreadyThere (nom.toUpperCase());
 }
 
-void Etiquettes::lireBext (const void* octets, size_t taille)
+void Etiquettes::lireBext (const void* octets, size_t taille, size_t entiere)
 {
     const auto* o = static_cast<const unsigned char*> (octets);
     if (taille < debutHistorique)
         return;
 
+    bool coupe = false;
     bext.clear();
     for (const auto& c : champsBext)
-        if (const auto v = texte (o + c.debut, c.taille); v.isNotEmpty())
+        if (const auto v = texte (o + c.debut, c.taille, c.taille, coupe); v.isNotEmpty())
             bext.set (c.cle, v);
 
     uint64_t reference = 0;
@@ -133,8 +183,10 @@ void Etiquettes::lireBext (const void* octets, size_t taille)
         reference = reference << 8 | o[debutReference + (size_t) k];
     bext.set (cleReference, juce::String ((juce::int64) reference));
 
-    if (const auto h = texte (o + debutHistorique, taille - debutHistorique); h.isNotEmpty())
+    if (const auto h = texte (o + debutHistorique, taille - debutHistorique, entiere - debutHistorique, coupe); h.isNotEmpty())
         bext.set (cleHistorique, h);
+    if (coupe)
+        coupees.addIfNotAlreadyThere ("bext");
 }
 
 void Etiquettes::changerDeFrequence (double de, double vers)
@@ -166,8 +218,20 @@ juce::MemoryBlock Etiquettes::blocsAiff() const
     juce::MemoryOutputStream o;
     for (const auto& c : champs)
         if (c.ecrit && c.aiff != nullptr && (this->*c.membre).isNotEmpty())
-            ajouterBloc (o, c.aiff, this->*c.membre, false);
+        {
+            const auto octets = (this->*c.membre).toStdString();
+            ajouterBloc (o, c.aiff, juce::String::fromUTF8 (octets.data(), (int) coupeUtf8 (octets.data(), octets.size(), tailleMaxAiff)), false);
+        }
     return o.getMemoryBlock();
+}
+
+juce::StringArray Etiquettes::coupeesEnAiff() const
+{
+    juce::StringArray noms;
+    for (const auto& c : champs)
+        if (c.ecrit && c.aiff != nullptr && (size_t) (this->*c.membre).getNumBytesAsUTF8() > tailleMaxAiff)
+            noms.add (c.aiff);
+    return noms;
 }
 
 std::vector<std::string> Etiquettes::commentairesVorbis() const

@@ -21,15 +21,25 @@ struct Etiquettes
 
     bool vides() const;
 
+    // A field's text never fills a whole file: longer is cut, at the end of a character.
+    static constexpr size_t tailleMax = 65536;
+
+    // What a file had that did not come whole: its fields cut (as the container names them,
+    // «INAM», «TITLE»). Read by the warnings.
+    juce::StringArray coupees;
+
     // The field a container names `id` (an INFO or AIFF chunk id, a Vorbis comment's name in any
     // case) set to `valeur`; names no field carries are ignored. Text is read as UTF-8 where it is
-    // valid, else as Latin-1; trailing NULs and spaces are dropped.
-    void lireInfo (const char* id, const void* octets, size_t taille);
-    void lireAiff (const char* id, const void* octets, size_t taille);
+    // valid, else as Latin-1; trailing NULs and spaces are dropped. `octets` may be the start of
+    // a longer text of `entiere` bytes (tailleMax and a few more are enough).
+    void lireInfo (const char* id, const void* octets, size_t taille, size_t entiere);
+    void lireAiff (const char* id, const void* octets, size_t taille, size_t entiere);
     void lireVorbis (const void* octets, size_t taille);   // «NAME=value»
 
-    // The «bext» chunk's content, as read from a file.
-    void lireBext (const void* octets, size_t taille);
+    // The «bext» chunk's content, as read from a file: its fixed part, then the start of a coding
+    // history of `entiere` bytes in all.
+    static constexpr size_t partieFixeBext = 602;
+    void lireBext (const void* octets, size_t taille, size_t entiere);
 
     // Where the «bext» chunk's time reference, counted in samples, stands at another rate.
     void changerDeFrequence (double de, double vers);
@@ -38,6 +48,11 @@ struct Etiquettes
     // there is nothing to write), AIFF's chunks one after another, Vorbis comments.
     juce::MemoryBlock listeInfo() const;
     juce::MemoryBlock blocsAiff() const;
+
+    // AIFF's text chunks stay under what common readers take (libsndfile refuses 8 190 bytes):
+    // a longer field is cut there, at the end of a character. The AIFF names of those cut.
+    static constexpr size_t tailleMaxAiff = 8000;
+    juce::StringArray coupeesEnAiff() const;
     std::vector<std::string> commentairesVorbis() const;
 };
 

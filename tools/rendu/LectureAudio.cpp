@@ -39,15 +39,15 @@ namespace
             return o;
         }
 
-        // A chunk's whole content, for tags: nothing past the file's end, nor beyond a size no
-        // tag has.
-        std::optional<juce::MemoryBlock> contenu (int64_t ou, uint64_t n)
+        // The start of a chunk's content of n bytes, for a tag: its first `garde` bytes at most,
+        // and nothing when the chunk goes past the file's end.
+        std::optional<juce::MemoryBlock> contenu (int64_t ou, uint64_t n, uint64_t garde)
         {
-            constexpr uint64_t tailleMax = 1 << 20;
             juce::MemoryBlock m;
 
-            if (n > tailleMax || ou < 0 || ou + (int64_t) n > taille || ! flux.setPosition (ou))
+            if (ou < 0 || n > (uint64_t) taille || ou + (int64_t) n > taille || ! flux.setPosition (ou))
                 return std::nullopt;
+            n = std::min (n, garde);
             m.setSize ((size_t) n);
             if (flux.read (m.getData(), (int) n) != (int) n)
                 return std::nullopt;
@@ -57,25 +57,6 @@ namespace
     private:
         juce::InputStream& flux;
     };
-
-    // The fields of a «LIST» chunk of type INFO: id, size, text, each on even bytes.
-    void lireListeInfo (const juce::MemoryBlock& liste, ecriture::Etiquettes& e)
-    {
-        const auto* o = static_cast<const unsigned char*> (liste.getData());
-        const size_t n = liste.getSize();
-
-        if (n < 4 || std::memcmp (o, "INFO", 4) != 0)
-            return;
-
-        for (size_t ou = 4; ou + 8 <= n;)
-        {
-            const uint32_t taille = (uint32_t) o[ou + 4] | (uint32_t) o[ou + 5] << 8 | (uint32_t) o[ou + 6] << 16 | (uint32_t) o[ou + 7] << 24;
-            if (taille > n - ou - 8)
-                break;
-            e.lireInfo (reinterpret_cast<const char*> (o + ou), o + ou + 8, taille);
-            ou += 8 + (size_t) taille + (taille & 1);
-        }
-    }
 
     uint32_t le32 (const unsigned char* o) { return (uint32_t) o[0] | (uint32_t) o[1] << 8 | (uint32_t) o[2] << 16 | (uint32_t) o[3] << 24; }
     uint16_t le16 (const unsigned char* o) { return (uint16_t) (o[0] | o[1] << 8); }
@@ -132,17 +113,44 @@ namespace
         return format;
     }
 
-    // A WAVE "LIST" (of type INFO) or "bext" chunk's tags; one that cannot be read whole has none.
+    // Enough of a tag's text to keep tailleMax bytes of it, cut at a character's end.
+    constexpr uint64_t texteLu = ecriture::Etiquettes::tailleMax + 4;
+
+    // The fields of a «LIST» chunk of type INFO, each read from the file as far as it is kept:
+    // id, size, text, on even bytes. A field that goes past the chunk ends the list.
+    void lireListeInfo (Octets& o, int64_t debut, uint32_t taille, ecriture::Etiquettes& e)
+    {
+        const auto type = o.lire (debut, 4);
+        if (! type || ! est (type->data(), "INFO"))
+            return;
+
+        const int64_t fin = debut + (int64_t) taille;
+        for (int64_t ou = debut + 4; ou + 8 <= fin;)
+        {
+            const auto tete = o.lire (ou, 8);
+            if (! tete)
+                break;
+
+            const uint32_t n = le32 (tete->data() + 4);
+            if ((int64_t) n > fin - ou - 8)
+                break;
+            if (const auto texte = o.contenu (ou + 8, n, texteLu))
+                e.lireInfo (reinterpret_cast<const char*> (tete->data()), texte->getData(), texte->getSize(), n);
+            ou += 8 + (int64_t) n + (n & 1);
+        }
+    }
+
+    // A WAVE "LIST" (of type INFO) or "bext" chunk's tags; one that goes past the file's end has
+    // none.
     void lireEtiquettesWav (Octets& o, const unsigned char* tete, int64_t contenu, uint32_t taille, ecriture::Etiquettes& e)
     {
-        const auto octets = o.contenu (contenu, taille);
-        if (! octets)
+        if (contenu + (int64_t) taille > o.taille)
             return;
 
         if (est (tete, "LIST"))
-            lireListeInfo (*octets, e);
-        else
-            e.lireBext (octets->getData(), octets->getSize());
+            lireListeInfo (o, contenu, taille, e);
+        else if (const auto octets = o.contenu (contenu, taille, ecriture::Etiquettes::partieFixeBext + texteLu))
+            e.lireBext (octets->getData(), octets->getSize(), taille);
     }
 
     // RIFF/RF64 WAVE: a "fmt " chunk, then "data"; RF64 gives the data's size in "ds64".
@@ -290,8 +298,8 @@ namespace
             }
             else if (est (t, "NAME") || est (t, "AUTH") || est (t, "ANNO"))
             {
-                if (const auto texte = o.contenu (contenu, taille))
-                    f.etiquettes.lireAiff (reinterpret_cast<const char*> (t), texte->getData(), texte->getSize());
+                if (const auto texte = o.contenu (contenu, taille, texteLu))
+                    f.etiquettes.lireAiff (reinterpret_cast<const char*> (t), texte->getData(), texte->getSize(), taille);
             }
 
             ou = contenu + (int64_t) taille + (taille & 1);

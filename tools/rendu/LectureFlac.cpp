@@ -29,6 +29,13 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
     if (! infoLue)
         throw Illisible { belvane::texte::tr ("FLAC sans informations de flux lisibles") };
 
+    // A metadata block that claims more bytes than the file holds takes the audio with it: the
+    // decoder reads to the end looking for it.
+    if (const auto etat = FLAC__stream_decoder_get_state (decodeur.get());
+        etat == FLAC__STREAM_DECODER_END_OF_STREAM || etat == FLAC__STREAM_DECODER_ABORTED
+        || etat == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR)
+        throw Illisible { belvane::texte::tr ("FLAC aux métadonnées abîmées : un bloc annonce plus d'octets que le fichier n'en a, l'audio est introuvable") };
+
     nomFormat = belvane::texte::trf ("FLAC %1 bits", { juce::String (bitsInfo) });
 
     // A stream that does not say its length: count it first, as the framework's reader did.
