@@ -1,9 +1,13 @@
 #include "Langue.h"
 
+#include "Octets.h"
+
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +41,13 @@ namespace
         return nullptr;
     }
 
+    // «fr», «fr_CA», «fr.UTF-8», «fr@euro»: French, and not every code that starts with «fr»
+    // (Frisian is «fy», North Frisian «frr»).
+    bool francais (const char* nom)
+    {
+        return std::strncmp (nom, "fr", 2) == 0 && std::strchr ("_.@:", nom[2]) != nullptr;
+    }
+
     // The language gettext would pick from the environment, as the locale's name asks it: the
     // names are read even when setlocale could not load them (a French locale not generated).
     bool demandeLeFrancais()
@@ -47,9 +58,9 @@ namespace
             return false;
 
         if (const char* choix = std::getenv ("LANGUAGE"); choix != nullptr && *choix != '\0')
-            return std::strncmp (choix, "fr", 2) == 0;
+            return francais (choix);
 
-        return std::strncmp (locale, "fr", 2) == 0;
+        return francais (locale);
     }
 
     // In one pass over the message: a value that holds «%2» itself (a file's name) stays as
@@ -77,7 +88,7 @@ namespace
 
 Langue choisirLangue()
 {
-    const auto langueChoisie = demandeLeFrancais() || ! OSTRAL_GETTEXT ? Langue::francais : Langue::anglais;
+    auto langueChoisie = demandeLeFrancais() || ! OSTRAL_GETTEXT ? Langue::francais : Langue::anglais;
 
    #if OSTRAL_GETTEXT
     if (langueChoisie == Langue::anglais)
@@ -91,11 +102,21 @@ Langue choisirLangue()
         // resolve its bare name against the current folder).
         char chemin[4096] = {};
         const auto n = ::readlink ("/proc/self/exe", chemin, sizeof (chemin) - 1);
-        const auto programme = n > 0 ? juce::File (juce::String::fromUTF8 (chemin, (int) n))
+        const auto programme = n > 0 ? juce::File (depuisOctets (chemin))
                                      : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         const auto catalogues = programme.getParentDirectory().getSiblingFile ("share").getChildFile ("locale");
-        ::bindtextdomain (domaine, catalogues.getFullPathName().toRawUTF8());
+        ::bindtextdomain (domaine, enOctets (catalogues).c_str());
         ::bind_textdomain_codeset (domaine, "UTF-8");
+
+        // A program copied away from its catalogue would speak French to an English user
+        // without a word: it does, wholly (numbers too), and one line says why.
+        const auto catalogue = catalogues.getChildFile ("en/LC_MESSAGES").getChildFile (juce::String (domaine) + ".mo");
+        if (struct stat etat {}; ::stat (enOctets (catalogue).c_str(), &etat) != 0)
+        {
+            std::fprintf (stderr, "%s: warning: the English messages are missing (no %s): messages are in French\n",
+                          enOctets (programme.getFileName()).c_str(), enOctets (catalogue).c_str());
+            langueChoisie = Langue::francais;
+        }
     }
    #endif
 

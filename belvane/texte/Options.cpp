@@ -113,6 +113,12 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
             valeur = args[++i];
         }
 
+        // A second value would silently win over the first: which one was meant is not known.
+        for (const auto& avant : ligne.options)
+            if (avant.option == option && ! option->repetable)
+                throw ErreurOption { avant.nom == nom ? trf ("%1 est donné deux fois", { nom })
+                                                      : trf ("%1 est donné deux fois (aussi comme %2)", { nom, avant.nom }) };
+
         ligne.options.push_back ({ option, nom, valeur });
     }
 

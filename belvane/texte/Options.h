@@ -16,6 +16,7 @@ namespace belvane::texte
         const char* court = nullptr;     // a one-letter name, «-h»
         const char* argument = nullptr;  // its value as the usage names it, «DB» (a message)
         const char* aide = nullptr;      // its help (a message, in French: aTraduire); none: not listed
+        bool repetable = false;          // may be given again, each time with a value of its own
     };
 
     // An option as given: its row in the table, the name typed, its value.
@@ -41,7 +42,7 @@ namespace belvane::texte
     // options (what follows is an operand even if it starts with a dash); «-» alone, a number
     // («-3», «−1,5»: a value to set) and what does not start with a dash are operands. Throws ErreurOption for an unknown option (naming the
     // nearest one of the table when it looks like a typo of it), a missing value, or a value given
-    // to a switch.
+    // to a switch, or an option given twice (under either of its names) that is not repeatable.
     LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Option>& table);
 
     // The name of the table nearest to `inconnu`, when it is within a typo of it (at most a

@@ -204,13 +204,23 @@ TEST (Cible, CeQuiNeVaPasAvec)
         EXPECT_FALSE (d["refus.wav"].exists());
     }
 
-    // Silence has no loudness to bring anywhere.
+    // Silence, and a file shorter than a loudness block, have no loudness to bring anywhere: a
+    // target out of reach (3, as --mesure --cible says of them), saying why; nothing written.
     DossierTemporaire t;
     juce::AudioBuffer<float> silence (2, (int) (5.0 * f));
     silence.clear();
     ecrireWav (t["silence.wav"], silence, f);
-    const auto e = lancerRendu ({ "--cible", "-14", t["silence.wav"].getFullPathName(), t["sortie.wav"].getFullPathName() });
-    EXPECT_EQ (e.code, 1) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains ("pas assez de son pour mesurer")) << e.sortie;
-    EXPECT_FALSE (t["sortie.wav"].exists());
+    ecrireWav (t["court.wav"], rendu::sonDeDemo (f, 0.1), f);
+
+    const std::pair<const char*, const char*> sansSonie[] = { { "silence.wav", "le fichier est silencieux" },
+                                                              { "court.wav", "trop court pour mesurer sa sonie" } };
+    for (const auto& [nom, raison] : sansSonie)
+    {
+        SCOPED_TRACE (nom);
+        const auto e = lancerRendu ({ "--cible", "-14", t[nom].getFullPathName(), t["sortie.wav"].getFullPathName() });
+        EXPECT_EQ (e.code, 3) << e.sortie;
+        EXPECT_TRUE (e.sortie.contains (raison)) << e.sortie;
+        EXPECT_FALSE (t["sortie.wav"].exists());
+        EXPECT_EQ (lancerRendu ({ "--mesure", "--cible", "-14", t[nom].getFullPathName() }).code, 3);
+    }
 }

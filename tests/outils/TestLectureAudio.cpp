@@ -397,11 +397,12 @@ TEST (RenduCli, DestinationsQuiNeSontPasDesFichiers)
     ASSERT_EQ (::stat ("/dev/null", &etat), 0);
     EXPECT_TRUE (S_ISCHR (etat.st_mode));
 
+    // Refused before any work, as an output over the input is.
     for (const char* nom : { "tube", "vide" })
     {
         SCOPED_TRACE (nom);
         e = vers (d[nom].getFullPathName());
-        EXPECT_EQ (e.code, 1) << e.sortie;
+        EXPECT_EQ (e.code, 2) << e.sortie;
         EXPECT_TRUE (e.sortie.contains ("n'est pas un fichier ordinaire")) << e.sortie;
     }
 

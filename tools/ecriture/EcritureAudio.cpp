@@ -4,6 +4,7 @@
 #include "RaisonSysteme.h"
 
 #include "belvane/texte/Langue.h"
+#include "belvane/texte/Octets.h"
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +24,8 @@ namespace ecriture
 
 namespace
 {
+    using belvane::texte::depuisOctets;
+    using belvane::texte::enOctets;
     using belvane::texte::tr;
     using belvane::texte::trf;
 
@@ -56,7 +59,7 @@ namespace
         }();
         juce::ignoreUnused (installe);
 
-        const auto chemin = temporaire.getFullPathName().toStdString();
+        const auto chemin = enOctets (temporaire);
         const std::lock_guard<std::mutex> garde (verrouPlaces);
 
         for (int i = 0; i < places; ++i)
@@ -90,7 +93,7 @@ namespace
     // (whole characters) and gains a hash of the whole, so that two long names stay apart.
     std::string prefixe (const juce::File& destination)
     {
-        const std::string nom = destination.getFileName().toStdString();
+        const std::string nom = enOctets (destination.getFileName());
         const auto place = (size_t) nomMax - suffixeMax - std::strlen (marque) - 1;
 
         if (nom.size() <= place)
@@ -132,6 +135,16 @@ namespace
 
         const long long numero = std::stoll (pid);
         return numero > 0 && numero <= std::numeric_limits<pid_t>::max() && ::kill ((pid_t) numero, 0) != 0 && errno == ESRCH;
+    }
+
+    // A rename on the disk too: the folder that holds it, synchronised.
+    void synchroniserDossier (const juce::File& destination)
+    {
+        if (const int d = ::open (enOctets (destination.getParentDirectory()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0)
+        {
+            ::fsync (d);
+            ::close (d);
+        }
     }
 
     // The rest of a write that the system took only in part, until all of it is taken or it
@@ -202,13 +215,13 @@ namespace
 
 juce::String EcritureAudio::nomCache (const juce::File& destination)
 {
-    return juce::String::fromUTF8 (prefixe (destination).c_str()) + juce::String ((int) ::getpid()) + "-"
+    return depuisOctets (prefixe (destination).c_str()) + juce::String ((int) ::getpid()) + "-"
            + juce::String::toHexString ((int) (juce::Random::getSystemRandom().nextInt() & 0x7fffffff));
 }
 
 int EcritureAudio::balayer (const juce::File& destination)
 {
-    const auto dossier = destination.getParentDirectory().getFullPathName().toStdString();
+    const auto dossier = enOctets (destination.getParentDirectory());
     const auto debut = prefixe (destination);
     std::unique_ptr<DIR, int (*) (DIR*)> liste (::opendir (dossier.c_str()), ::closedir);
     int retires = 0;
@@ -236,7 +249,7 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
 {
     struct stat etat {};
     const auto chemin = destination.getFullPathName();
-    const bool existe = ::stat (chemin.toRawUTF8(), &etat) == 0;
+    const bool existe = ::stat (enOctets (chemin).c_str(), &etat) == 0;
 
     if (existe && ! S_ISREG (etat.st_mode) && ! S_ISCHR (etat.st_mode))
         throw ErreurEcriture { trf ("%1 existe et n'est pas un fichier ordinaire (dossier, tube…) : rien n'y est écrit", { chemin }) };
@@ -245,13 +258,13 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
 
     // Said before the work, not at the rename once the whole file is written.
     const auto dossier = destination.getParentDirectory().getFullPathName();
-    const long nomMaxIci = ::pathconf (dossier.toRawUTF8(), _PC_NAME_MAX);
+    const long nomMaxIci = ::pathconf (enOctets (dossier).c_str(), _PC_NAME_MAX);
     if (! existe && (long) destination.getFileName().getNumBytesAsUTF8() > (nomMaxIci > 0 ? nomMaxIci : (long) nomMax))
         throw ErreurEcriture { trf ("impossible de créer %1 : %2", { chemin, raisonSysteme (ENAMETOOLONG) }) };
 
     if (existe && S_ISCHR (etat.st_mode))
     {
-        descripteur = ::open (chemin.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        descripteur = ::open (enOctets (chemin).c_str(), O_WRONLY | O_CLOEXEC);
     }
     else
     {
@@ -259,7 +272,7 @@ EcritureAudio::EcritureAudio (const juce::File& destination_, double frequence, 
         temporaire = destination.getSiblingFile (nomCache (destination));
         place = suivre (temporaire);
         // Read too: the tags after the audio need the header to know how to count them.
-        descripteur = ::open (temporaire.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        descripteur = ::open (enOctets (temporaire).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
 
     if (descripteur < 0)
@@ -315,7 +328,7 @@ void EcritureAudio::abandonner()
     descripteur = -1;
 
     if (temporaire != juce::File())
-        ::unlink (temporaire.getFullPathName().toRawUTF8());
+        ::unlink (enOctets (temporaire).c_str());
     oublier (place);
 }
 
@@ -354,11 +367,32 @@ std::optional<Conteneur> EcritureAudio::conteneurPour (const juce::File& destina
 
 void ecrireFichier (const juce::File& destination, const void* octets, size_t taille)
 {
+    struct stat etat {};
+    const auto cheminDestination = destination.getFullPathName();
+    const bool existe = ::stat (enOctets (cheminDestination).c_str(), &etat) == 0;
+
+    if (existe && ! S_ISREG (etat.st_mode) && ! S_ISCHR (etat.st_mode))
+        throw ErreurEcriture { trf ("%1 existe et n'est pas un fichier ordinaire (dossier, tube…) : rien n'y est écrit", { cheminDestination }) };
+
+    // A device takes the bytes as a stream, as an audio output does, and stays a device.
+    if (existe && S_ISCHR (etat.st_mode))
+    {
+        const int d = ::open (enOctets (cheminDestination).c_str(), O_WRONLY | O_CLOEXEC);
+        int code = d < 0 ? errno : 0;
+        if (code == 0 && ! toutEcrire (d, static_cast<const char*> (octets), taille))
+            code = errno;
+        if (d >= 0 && ::close (d) != 0 && code == 0 && errno != EINTR)
+            code = errno;
+        if (code != 0)
+            throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { cheminDestination, raisonSysteme (code) }) };
+        return;
+    }
+
     EcritureAudio::balayer (destination);
     const auto temporaire = destination.getSiblingFile (EcritureAudio::nomCache (destination));
     const auto chemin = temporaire.getFullPathName();
     int place = suivre (temporaire);
-    const int d = ::open (chemin.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int d = ::open (enOctets (chemin).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     int code = d < 0 ? errno : 0;
 
     if (code == 0 && ! toutEcrire (d, static_cast<const char*> (octets), taille))
@@ -367,15 +401,17 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
         code = errno;
     if (d >= 0 && ::close (d) != 0 && code == 0 && errno != EINTR)
         code = errno;
-    if (code == 0 && std::rename (chemin.toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
+    if (code == 0 && std::rename (enOctets (chemin).c_str(), enOctets (cheminDestination).c_str()) != 0)
         code = errno;
 
     if (code != 0)
-        ::unlink (chemin.toRawUTF8());
+        ::unlink (enOctets (chemin).c_str());
     oublier (place);
 
     if (code != 0)
-        throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { destination.getFullPathName(), raisonSysteme (code) }) };
+        throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { cheminDestination, raisonSysteme (code) }) };
+
+    synchroniserDossier (destination);
 }
 
 const char* EcritureAudio::extension (Conteneur conteneur)
@@ -399,7 +435,7 @@ void EcritureAudio::terminer()
 bool EcritureAudio::versPeripherique (const juce::File& destination)
 {
     struct stat etat {};
-    return ::stat (destination.getFullPathName().toRawUTF8(), &etat) == 0 && S_ISCHR (etat.st_mode);
+    return ::stat (enOctets (destination).c_str(), &etat) == 0 && S_ISCHR (etat.st_mode);
 }
 
 // Chunks after the audio, and the container's size that counts them: RIFF's (or RF64's, in its
@@ -453,9 +489,38 @@ void EcritureAudio::ajouterApres()
         erreurSysteme = faits < 0 ? errno : ENOSPC;
 }
 
+// The framework's AIFF writer counts the pad byte after an odd number of bytes in the «SSND»
+// chunk's size, which a reader then takes for data (half a frame): the size put right, from
+// what «COMM» says. Its header is fixed: «COMM» at 12, «SSND» at 38.
+void EcritureAudio::corrigerSsnd()
+{
+    unsigned char tete[46] = {};
+    if (::pread (descripteur, tete, sizeof (tete), 0) != (ssize_t) sizeof (tete))
+    {
+        erreurSysteme = EIO;
+        return;
+    }
+
+    const auto be = [&tete] (int ou, int n) { uint64_t v = 0; for (int k = 0; k < n; ++k) v = v << 8 | tete[ou + k]; return v; };
+    if (std::memcmp (tete + 12, "COMM", 4) != 0 || std::memcmp (tete + 38, "SSND", 4) != 0)
+        return;
+
+    const uint64_t octets = be (22, 4) * be (20, 2) * (be (26, 2) / 8) + 8;
+    if (octets == be (42, 4) || octets > 0xffffffffull)
+        return;
+
+    const unsigned char champ[4] = { (unsigned char) (octets >> 24), (unsigned char) (octets >> 16),
+                                     (unsigned char) (octets >> 8), (unsigned char) octets };
+    if (const auto faits = ::pwrite (descripteur, champ, 4, 42); faits != 4)
+        erreurSysteme = faits < 0 ? errno : ENOSPC;
+}
+
 void EcritureAudio::achever()
 {
     ecrivain.reset();   // writes the header
+
+    if (erreurSysteme == 0 && temporaire != juce::File() && conteneur == Conteneur::aiff)
+        corrigerSsnd();
 
     if (erreurSysteme == 0 && temporaire != juce::File() && apres.getSize() > 0)
         ajouterApres();
@@ -477,21 +542,14 @@ void EcritureAudio::placer()
 {
     // rename() replaces the destination in one step: never a moment without either file.
     if (temporaire != juce::File()
-        && std::rename (temporaire.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
+        && std::rename (enOctets (temporaire).c_str(), enOctets (destination).c_str()) != 0)
     {
         erreurSysteme = errno;
         echouer (tr ("impossible de créer %1"));
     }
 
     if (temporaire != juce::File())
-    {
-        // The rename itself on the disk too.
-        if (const int d = ::open (destination.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0)
-        {
-            ::fsync (d);
-            ::close (d);
-        }
-    }
+        synchroniserDossier (destination);
 
     temporaire = juce::File();
     oublier (place);

@@ -86,12 +86,14 @@ private:
 
     void abandonner();
     void ajouterApres();
+    void corrigerSsnd();
     // `quoi`: the message, with %1 for the file's path.
     [[noreturn]] void echouer (const juce::String& quoi);
 };
 
 // A small file (a table, a picture) written whole the same way: into a hidden file beside
-// `destination`, every write checked, on the disk, then renamed over it. Throws ErreurEcriture.
+// `destination`, every write checked, on the disk, then renamed over it; to a character device
+// as a stream; a folder or a pipe is refused. Throws ErreurEcriture.
 void ecrireFichier (const juce::File& destination, const void* octets, size_t taille);
 
 } // namespace ecriture

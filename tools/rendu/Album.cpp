@@ -100,7 +100,7 @@ namespace
         }
 
         if (fichier != nullptr)
-            p.avertissements = avertissements (*fichier);
+            p.avertissements = avertissements (*fichier, format.conteneur);
         fait.store (1.0);
     }
 }

@@ -5,10 +5,13 @@
 
 #include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
+#include "belvane/texte/Octets.h"
 
 #include "RaisonSysteme.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +25,74 @@ using belvane::texte::trf;
 using belvane::texte::trn;
 using belvane::texte::u8;
 
+namespace
+{
+    using belvane::texte::enOctets;
+
+    // Where a file is or would be: its folder as the system resolves it (links followed), and
+    // its name. Two names of one place meet here even before the file exists.
+    std::string lieu (const juce::File& f)
+    {
+        char resolu[PATH_MAX];
+        const auto dossier = enOctets (f.getParentDirectory());
+        return (::realpath (dossier.c_str(), resolu) != nullptr ? std::string (resolu) : dossier) + "/" + enOctets (f.getFileName());
+    }
+
+    // A file read through the system's own calls, on its name's bytes. Its length is the one
+    // it had when opened.
+    class FluxLecture final : public juce::InputStream
+    {
+    public:
+        explicit FluxLecture (int d) : descripteur (d)
+        {
+            struct stat etat {};
+            longueur = ::fstat (descripteur, &etat) == 0 ? (juce::int64) etat.st_size : -1;
+        }
+
+        ~FluxLecture() override { ::close (descripteur); }
+
+        juce::int64 getTotalLength() override { return longueur; }
+        bool isExhausted() override { return position >= longueur; }
+
+        int read (void* destination, int n) override
+        {
+            int lus = 0;
+            while (lus < n)
+            {
+                const auto k = ::read (descripteur, static_cast<char*> (destination) + lus, (size_t) (n - lus));
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    break;
+                lus += (int) k;
+            }
+            position += lus;
+            return lus;
+        }
+
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 ou) override
+        {
+            if (::lseek (descripteur, (off_t) ou, SEEK_SET) < 0)
+                return false;
+            position = ou;
+            return true;
+        }
+
+    private:
+        const int descripteur;
+        juce::int64 longueur = -1, position = 0;
+    };
+}
+
 bool memeFichier (const juce::File& a, const juce::File& b)
 {
-    if (a == b || a.getLinkedTarget() == b.getLinkedTarget())
+    if (a == b || lieu (a) == lieu (b))
         return true;
 
     struct stat sa {}, sb {};
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+    return ::stat (enOctets (a).c_str(), &sa) == 0 && ::stat (enOctets (b).c_str(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -37,7 +101,7 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
     struct stat etat {};
     const auto chemin = f.getFullPathName();
 
-    if (::stat (chemin.toRawUTF8(), &etat) != 0)
+    if (::stat (enOctets (f).c_str(), &etat) != 0)
     {
         const int code = errno;
         throw ErreurFichier { code == ENOENT ? trf ("fichier introuvable : %1", { chemin })
@@ -49,19 +113,18 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
         throw ErreurFichier { trf ("%1 n'est pas un fichier ordinaire (tube, périphérique…)", { chemin }) };
 
     // The framework's stream would only say that it failed: the system says why.
-    const int essai = ::open (chemin.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int descripteur = ::open (enOctets (f).c_str(), O_RDONLY | O_CLOEXEC);
     const int code = errno;
 
-    if (essai < 0)
+    if (descripteur < 0)
         throw ErreurFichier { trf ("impossible d'ouvrir %1 : %2", { chemin, ecriture::raisonSysteme (code) }) };
-    ::close (essai);
 
     auto fichier = std::make_unique<Fichier>();
     fichier->chemin = f;
 
     try
     {
-        fichier->lecture = LectureAudio::ouvrir (f.createInputStream());
+        fichier->lecture = LectureAudio::ouvrir (std::make_unique<FluxLecture> (descripteur));
     }
     catch (const Illisible& e)
     {
@@ -99,7 +162,7 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
     return fichier;
 }
 
-juce::String avertissements (const Fichier& f)
+juce::String avertissements (const Fichier& f, std::optional<ecriture::Conteneur> sortie)
 {
     const auto& l = *f.lecture;
     const int64_t fin = f.fin >= 0 ? std::min (f.fin, l.disponibles()) : l.disponibles();
@@ -133,6 +196,14 @@ juce::String avertissements (const Fichier& f)
         lignes << debut << trn ("%2 contient %1 échantillon non fini (NaN ou infini) ou démesuré (au-delà de +120 dBFS), traité comme du silence",
                                 "%2 contient %1 échantillons non finis (NaN ou infinis) ou démesurés (au-delà de +120 dBFS), traités comme du silence",
                                 l.nonFinis(), { nom }) << "\n";
+
+    const auto& e = f.etiquettes;
+    if (! e.coupees.isEmpty())
+        lignes << debut << trf ("%1 : étiquettes trop longues, coupées à 64 Kio (à la fin d'un caractère) : %2",
+                                { nom, e.coupees.joinIntoString (", ") }) << "\n";
+    if (sortie == ecriture::Conteneur::aiff && ! e.coupeesEnAiff().isEmpty())
+        lignes << debut << trf ("%1 : étiquettes coupées à 8000 octets pour l'AIFF, que ses lecteurs ne lisent pas au-delà : %2",
+                                { nom, e.coupeesEnAiff().joinIntoString (", ") }) << "\n";
 
     return lignes;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "EcritureAudio.h"
 #include "LectureAudio.h"
 #include "Rendu.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace rendu
 {
@@ -37,9 +39,10 @@ struct Fichier
 std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence = 0.0);
 
 // What the reading found, once the file was read: data that ends before its header says,
-// damaged FLAC frames, samples that are not numbers. One line each, for the error stream, so
-// that a report or JSON stays clean; empty when all was well.
-juce::String avertissements (const Fichier& f);
+// damaged FLAC frames, samples that are not numbers, tags too long to keep whole (in the file,
+// or in the output's container when it is given). One line each, for the error stream, so that
+// a report or JSON stays clean; empty when all was well.
+juce::String avertissements (const Fichier& f, std::optional<ecriture::Conteneur> sortie = std::nullopt);
 
 // The same file, by name, link or inode.
 bool memeFichier (const juce::File& a, const juce::File& b);

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <future>
-#include <mutex>
 #include <png.h>
 
 namespace rendu
@@ -270,20 +269,22 @@ namespace
 
 namespace
 {
-    std::once_flag lancement;
-    std::shared_future<void> polices;
+    std::shared_future<void> polices;   // the search under way, if any
 }
 
-void preparerPolices()
+PolicesEnAvance::PolicesEnAvance()
 {
-    std::call_once (lancement, []
+    polices = std::async (std::launch::async, []
     {
-        polices = std::async (std::launch::async, []
-        {
-            for (const bool gras : { false, true })
-                chasse (20.0f, gras).getTypefacePtr();
-        }).share();
-    });
+        for (const bool gras : { false, true })
+            chasse (20.0f, gras).getTypefacePtr();
+    }).share();
+}
+
+PolicesEnAvance::~PolicesEnAvance()
+{
+    polices.wait();
+    polices = {};
 }
 
 juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::optional<Cible>& cible, int largeur, int hauteur)

@@ -17,10 +17,18 @@ namespace rendu
 juce::Image dessinerCourbe (const Bilan& bilan, const juce::String& nom, const std::optional<Cible>& cible,
                             int largeur = 1600, int hauteur = 500);
 
-// Starts finding the platform's fonts, and loading those a picture draws with, on another
-// thread, and returns: the framework reads every font file of the system the first time it needs
-// one, a fixed cost that the measurement of a file can hide. Drawing waits for it. Once.
-void preparerPolices();
+// While it lives, the platform's fonts, and those a picture draws with, are found and loaded on
+// another thread: the framework reads every font file of the system the first time it needs one,
+// a fixed cost that the measurement of a file can hide. Drawing waits for it, and so does its
+// end, however the run ends: the search never outlives the framework it runs in. One at a time.
+class PolicesEnAvance
+{
+public:
+    PolicesEnAvance();
+    ~PolicesEnAvance();
+    PolicesEnAvance (const PolicesEnAvance&) = delete;
+    PolicesEnAvance& operator= (const PolicesEnAvance&) = delete;
+};
 
 // An RGB picture as PNG bytes. Flat colours and lines compress well with the simplest row filter
 // and a light level: a few times faster than the framework's writer, which tries every filter

@@ -298,9 +298,17 @@ namespace
         return crete;
     }
 
-    [[noreturn]] void rienAMesurer()
+    // `secondes`: the input's length, when it is one file.
+    [[noreturn]] void rienAMesurer (std::optional<double> secondes)
     {
-        throw ErreurFichier { belvane::texte::tr ("pas assez de son pour mesurer le volume : aucune cible n'est possible") };
+        using belvane::texte::tr;
+        using belvane::texte::trf;
+        throw CibleSansSonie { ! secondes.has_value()
+                                   ? tr ("aucun morceau n'a de sonie mesurable (silence, ou moins de 0,4 s) : aucune cible n'est possible, rien n'est écrit")
+                               : *secondes < 0.4
+                                   ? trf ("le fichier dure %1 s : trop court pour mesurer sa sonie (0,4 s au moins) ; aucune cible n'est possible, rien n'est écrit",
+                                          { belvane::texte::nombre (*secondes, 2) })
+                                   : tr ("le fichier est silencieux (sous −70 LUFS) : pas de sonie à amener à la cible, rien n'est écrit") };
     }
 }
 
@@ -335,7 +343,7 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
     resultat.visee.sonieEntree = pesee.sonie;
 
     if (! std::isfinite (sonie (pesee.sonie)))
-        rienAMesurer();
+        rienAMesurer ((double) entree.echantillons / entree.frequence);
 
     const auto partie = partir (pesee.extraits.vides() ? std::vector<ExtraitsEntree> {}
                                                        : std::vector<ExtraitsEntree> { { &pesee.extraits.audio(), entree.frequence } },
@@ -397,7 +405,7 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     Visee visee;
     visee.sonieEntree = sonieDesEntrees (pistes);
     if (! std::isfinite (sonie (visee.sonieEntree)))
-        rienAMesurer();
+        rienAMesurer (std::nullopt);
 
     // The tracks as the closest trial left them, their outputs held hidden.
     std::optional<std::vector<Piste>> garde;

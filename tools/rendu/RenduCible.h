@@ -37,13 +37,20 @@ struct RenduVise
     SonieEcrite sonie;
 };
 
-// Throws ecriture::ErreurEcriture, or ErreurFichier when the input has nothing to measure.
+// A target that no gain can reach, for want of loudness to move: silence, or less than one
+// loudness block (0.4 s). Nothing is written.
+struct CibleSansSonie
+{
+    juce::String message;
+};
+
+// Throws ecriture::ErreurEcriture, or CibleSansSonie.
 RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglages, double cible,
                       const juce::File& destination, const FormatSortie& format,
                       const std::function<void (double)>& progression = {});
 
 // One gain for the whole record: the tracks keep their relative levels, and are left as
-// `rendreAlbum` leaves them. Throws ErreurFichier when no input has anything to measure.
+// `rendreAlbum` leaves them. Throws CibleSansSonie when no input has anything to measure.
 Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& reglages, double cible, const FormatSortie& format,
                        int travaux, const std::function<void (double)>& progression = {});
 

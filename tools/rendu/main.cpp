@@ -3,6 +3,7 @@
 #include "AffichageCible.h"
 #include "EcritureAudio.h"
 #include "Conversion.h"
+#include "Destinations.h"
 #include "Fichier.h"
 #include "Graphique.h"
 #include "RaisonSysteme.h"
@@ -12,6 +13,7 @@
 #include "belvane/autoreglage/Mesure.h"
 #include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
+#include "belvane/texte/Octets.h"
 #include "belvane/texte/Options.h"
 #include "DecisionAuto.h"
 #include "PluginProcessor.h"
@@ -24,6 +26,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <climits>
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
@@ -69,16 +72,27 @@ namespace
         return c != std::end (ostral::champs) ? c : nullptr;
     }
 
+    using belvane::texte::enJson;
+    using belvane::texte::enOctets;
     using belvane::texte::nombre;
     using belvane::texte::u8;
+
+    // The folder the command runs in, as the system names it.
+    juce::File dossierCourant()
+    {
+        char chemin[PATH_MAX];
+        return ::getcwd (chemin, sizeof (chemin)) != nullptr ? juce::File (belvane::texte::depuisOctets (chemin))
+                                                               : juce::File::getCurrentWorkingDirectory();
+    }
     using rendu::ErreurFichier;
     using rendu::minutes;
     using rendu::ouvrir;
     using rendu::reglagesEnTexte;
 
-    void avertir (const rendu::Fichier& f)
+    // `sortie`: the container the file's tags go to, when it is rendered.
+    void avertir (const rendu::Fichier& f, std::optional<ecriture::Conteneur> sortie = std::nullopt)
     {
-        std::cerr << rendu::avertissements (f);
+        std::cerr << rendu::avertissements (f, sortie);
     }
 
     // A value as the user typed it, cut short: a pasted page must not fill the terminal.
@@ -277,7 +291,7 @@ namespace
                 continue;
 
             const auto dossier = ici.getChildFile (**trace);
-            if (! dossier.isDirectory())
+            if (struct stat etat {}; ::stat (enOctets (dossier).c_str(), &etat) != 0 || ! S_ISDIR (etat.st_mode))
                 throw ErreurUsage { trf ("%1 attend un dossier existant avec plusieurs fichiers : %2",
                                          { dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique"), dossier.getFullPathName() }) };
 
@@ -285,6 +299,55 @@ namespace
                 for (int j = 0; j < i; ++j)
                     if (ici.getChildFile (noms[i]).getFileNameWithoutExtension() == ici.getChildFile (noms[j]).getFileNameWithoutExtension())
                         throw ErreurUsage { trf ("%1 et %2 donneraient la même courbe dans %3", { noms[j], noms[i], dossier.getFullPathName() }) };
+        }
+    }
+
+    // Where a render writes: the output given, ENTREE-ostral.wav beside the input, or the demo's.
+    juce::File destinationDuRendu (const Demande& d, const juce::File& ici)
+    {
+        if (d.fichiers.isEmpty())
+            return ici.getChildFile ("ostral-demo-sortie.wav");
+
+        const auto source = ici.getChildFile (d.fichiers[0]);
+        return d.fichiers.size() > 1 ? ici.getChildFile (d.fichiers[1])
+                                     : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
+    }
+
+    // Checked before any work, an album's outputs aside (pistesDeLAlbum): nothing the run writes
+    // replaces what it reads, another of its outputs, or anything but a file or a device.
+    void verifierDestinations (const Demande& d, const juce::File& ici)
+    {
+        const bool plusieurs = d.mesure && d.fichiers.size() > 1;
+        rendu::Destinations destinations;
+
+        if (d.mesure)
+        {
+            verifierTraces (d, ici, d.fichiers, plusieurs);
+            for (const auto& f : d.fichiers)
+                destinations.lire (ici.getChildFile (f));
+        }
+        else if (! d.fichiers.isEmpty())
+        {
+            destinations.lire (ici.getChildFile (d.fichiers[0]));
+            if (! d.autoDemande || d.fichiers.size() > 1)
+                destinations.ecrire (destinationDuRendu (d, ici));
+        }
+        else
+        {
+            destinations.ecrire (ici.getChildFile ("ostral-demo-entree.wav"));
+            destinations.ecrire (destinationDuRendu (d, ici));
+        }
+
+        const std::pair<const std::optional<juce::String>*, const char*> traces[] = { { &d.courbe, ".csv" }, { &d.graphique, ".png" } };
+        for (const auto& [trace, extension] : traces)
+        {
+            if (! trace->has_value())
+                continue;
+            if (! plusieurs)
+                destinations.ecrire (ici.getChildFile (**trace));
+            else
+                for (const auto& f : d.fichiers)
+                    destinations.ecrire (destinationTrace (**trace, ici.getChildFile (f), extension, ici, true));
         }
     }
 
@@ -298,7 +361,7 @@ namespace
 
         if (d.graphique.has_value())
         {
-            const auto png = rendu::enPng (rendu::dessinerCourbe (b, entree.getFileName(), d.cible));
+            const auto png = rendu::enPng (rendu::dessinerCourbe (b, belvane::texte::lisible (entree.getFileName()), d.cible));
             ecriture::ecrireFichier (destinationTrace (*d.graphique, entree, ".png", ici, plusieurs), png.getData(), png.getSize());
         }
     }
@@ -310,7 +373,6 @@ namespace
         const bool json = d.json;
         const auto& cible = d.cible;
         const bool plusieurs = noms.size() > 1;
-        verifierTraces (d, ici, noms, plusieurs);
 
         std::vector<rendu::FichierMesure> fichiers;
         bool illisible = false;
@@ -353,7 +415,7 @@ namespace
             album = rendu::dresserBilanAlbum (pistes);
 
         if (json)
-            std::cout << juce::JSON::toString (rendu::bilanEnJson (fichiers, album, cible), true) << "\n";
+            std::cout << enJson (rendu::bilanEnJson (fichiers, album, cible)) << "\n";
         else
             std::cout << rendu::bilanEnTexte (fichiers, album, cible);
 
@@ -545,6 +607,19 @@ namespace
             throw ErreurUsage { tr ("--depuis va avec --auto, pour un seul fichier") };
         if (d.tolerance.has_value() && ! d.cible.has_value())
             throw ErreurUsage { tr ("--tolerance va avec --cible") };
+        if (d.options.contains ("--travaux") && ! d.album.has_value())
+            throw ErreurUsage { trf ("%1 va avec --album, qui rend plusieurs morceaux à la fois", { dansLaLangue ("--travaux") }) };
+
+        // Auto sets every knob itself; without SORTIE nothing is rendered, in no format.
+        if (d.autoDemande)
+            for (const auto& c : ostral::champs)
+                if (d.options.contains (juce::String ("--") + c.parametre.id))
+                    throw ErreurUsage { trf ("%1 ne va pas avec --auto, qui choisit lui-même les réglages",
+                                             { dansLaLangue (juce::String ("--") + c.parametre.id) }) };
+        if (d.autoDemande && d.fichiers.size() < 2 && ! d.album.has_value())
+            for (const char* o : { "--frequence", "--bits", "--24bits", "--dither" })
+                if (d.options.contains (o))
+                    throw ErreurUsage { trf ("%1 va avec un rendu : --auto sans SORTIE ne rend rien", { dansLaLangue (o) }) };
         if (d.tolerance.has_value() && d.autoDemande && ! visee (d))
             throw ErreurUsage { tr ("--tolerance va avec --mesure --cible ou un rendu avec --cible") };
 
@@ -627,7 +702,7 @@ namespace
             e.source = rendu::depuisTampon (e.demo, frequenceDemo);
             e.frequenceFichier = frequenceDemo;
             const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
-            e.destination = ici.getChildFile ("ostral-demo-sortie.wav");
+            e.destination = destinationDuRendu (d, ici);
             e.format = formatPour (d, e.destination);
             if (e.format.frequence > 0.0 && e.format.frequence != frequenceDemo)
                 e.source = rendu::convertir (e.source, e.format.frequence);
@@ -641,12 +716,7 @@ namespace
         }
 
         const auto source = ici.getChildFile (d.fichiers[0]);
-        e.destination = d.fichiers.size() > 1 ? ici.getChildFile (d.fichiers[1])
-                                              : source.getSiblingFile (source.getFileNameWithoutExtension() + "-ostral.wav");
-
-        if (rendu::memeFichier (source, e.destination))
-            throw ErreurUsage { trf ("la sortie écraserait l'entrée : %1", { e.destination.getFullPathName() }) };
-
+        e.destination = destinationDuRendu (d, ici);
         e.format = formatPour (d, e.destination);
         e.fichier = ouvrir (source, e.format.frequence);
         e.source = e.fichier->source;
@@ -716,7 +786,7 @@ namespace
         }
 
         if (e.fichier != nullptr && avertirApres)
-            avertir (*e.fichier);
+            avertir (*e.fichier, e.format.conteneur);
 
         const auto& r = *p.rapport;
         std::optional<rendu::Verdict> verdict;
@@ -734,7 +804,7 @@ namespace
                 o.getDynamicObject()->setProperty ("cible", cible);
             }
 
-            std::cout << juce::JSON::toString (o, true) << "\n";
+            std::cout << enJson (o) << "\n";
         }
         else
         {
@@ -760,11 +830,12 @@ namespace
     {
         dossier = ici.getChildFile (*d.album);
 
-        if (! dossier.exists())
+        struct stat etat {};
+        if (::stat (enOctets (dossier).c_str(), &etat) != 0)
             throw ErreurFichier { trf ("le dossier de sortie n'existe pas : %1", { dossier.getFullPathName() }) };
-        if (! dossier.isDirectory())
+        if (! S_ISDIR (etat.st_mode))
             throw ErreurFichier { trf ("%1 n'est pas un dossier : --album attend le dossier où écrire", { dossier.getFullPathName() }) };
-        if (::access (dossier.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        if (::access (enOctets (dossier).c_str(), W_OK | X_OK) != 0)
             throw ErreurFichier { trf ("impossible d'écrire dans %1 : %2", { dossier.getFullPathName(), ecriture::raisonSysteme (errno) }) };
 
         std::vector<rendu::Piste> pistes;
@@ -789,10 +860,11 @@ namespace
             pistes.push_back (std::move (p));
         }
 
+        rendu::Destinations destinations;
         for (const auto& p : pistes)
-            for (const auto& autre : pistes)
-                if (rendu::memeFichier (p.sortie, autre.entree))
-                    throw ErreurUsage { trf ("la sortie écraserait l'entrée : %1", { p.sortie.getFullPathName() }) };
+            destinations.lire (p.entree);
+        for (const auto& p : pistes)
+            destinations.ecrire (p.sortie);
 
         for (auto& p : pistes)
         {
@@ -808,7 +880,7 @@ namespace
     // What an album render that Auto (or the target) could not set says with --json: every track
     // unrendered, and why, under `cle`.
     int albumSansDecision (std::vector<rendu::Piste>& pistes, const Demande& d, juce::DynamicObject::Ptr rapportAuto,
-                           const juce::String& pourquoi, const char* cle = "auto")
+                           const juce::String& pourquoi, const char* cle = "auto", int code = 1)
     {
         std::cerr << tr ("ostral-rendu : ") << pourquoi << "\n";
 
@@ -821,10 +893,10 @@ namespace
             auto racine = rendu::albumEnJson (pistes, d.reglages);
             rapportAuto->setProperty ("erreur", pourquoi);
             racine.getDynamicObject()->setProperty (cle, rapportAuto.get());
-            std::cout << juce::JSON::toString (racine, true) << "\n";
+            std::cout << enJson (racine) << "\n";
         }
 
-        return 1;
+        return code;
     }
 
     // Auto's decision for the whole record, on the loudest part of its loudest track: the
@@ -879,7 +951,7 @@ namespace
                 racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
             if (v.has_value())
                 racine.getDynamicObject()->setProperty ("cible", cibleEnJson (d, *v, *verdict, true));
-            std::cout << juce::JSON::toString (racine, true) << "\n";
+            std::cout << enJson (racine) << "\n";
             return;
         }
 
@@ -927,9 +999,9 @@ namespace
             {
                 v = rendu::rendreAlbumVise (pistes, reglagesVises (d), d.cible->lufs, format, d.travaux, std::ref (barre));
             }
-            catch (const ErreurFichier& e)
+            catch (const rendu::CibleSansSonie& e)
             {
-                return albumSansDecision (pistes, d, new juce::DynamicObject(), e.message, "cible");
+                return albumSansDecision (pistes, d, new juce::DynamicObject(), e.message, "cible", 3);
             }
 
             reglages = v->reglages;
@@ -975,11 +1047,14 @@ namespace
             return 0;
         }
 
-        const auto ici = juce::File::getCurrentWorkingDirectory();
+        const auto ici = dossierCourant();
         verifierDemande (d, ici);
+        if (! d.album.has_value())
+            verifierDestinations (d, ici);
 
+        std::optional<rendu::PolicesEnAvance> polices;
         if (d.graphique.has_value())
-            rendu::preparerPolices();
+            polices.emplace();
 
         if (d.mesure)
         {
@@ -1011,7 +1086,7 @@ namespace
                               d.json ? std::cerr : std::cout);
 
             if (e.fichier != nullptr)
-                avertir (*e.fichier);
+                avertir (*e.fichier, d.fichiers.size() > 1 ? std::optional (e.format.conteneur) : std::nullopt);
 
             if (! decision.reglages.has_value())
                 return 1;
@@ -1028,11 +1103,13 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // File names go out as the bytes they came in.
+    const belvane::texte::FluxEnOctets sortie (std::cout), erreurs (std::cerr);
     belvane::texte::choisirLangue();
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (belvane::texte::depuisOctets (argv[i]));
 
     try
     {
@@ -1052,6 +1129,18 @@ int main (int argc, char** argv)
     catch (const ErreurFichier& e)
     {
         std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
+        return 1;
+    }
+    catch (const rendu::CibleSansSonie& e)
+    {
+        // A target out of reach, as the search says it of a loud one.
+        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
+        return 3;
+    }
+    catch (const std::exception& e)
+    {
+        // A library's failure (memory, libsoxr): said, and the run ends as a failed one.
+        std::cerr << tr ("ostral-rendu : ") << juce::String::fromUTF8 (e.what()) << "\n";
         return 1;
     }
 }

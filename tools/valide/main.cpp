@@ -60,7 +60,7 @@ namespace
         { "--niveau", "--level", true, nullptr, "N", aTraduire ("les vérifications jusqu'au niveau N, de 1 (rapide) à 10 (toutes, par défaut)") },
         { "--rendu", "--render", true, nullptr, aTraduire ("ENTREE"), aTraduire ("rend ENTREE dans SORTIE par le plug-in hébergé, sa latence retirée") },
         { "--banc", "--bench", true, nullptr, aTraduire ("ENTREE"), aTraduire ("le temps de calcul du plug-in sur ENTREE, et la crête vraie de sa sortie") },
-        { "--reglage", "--set", true, nullptr, aTraduire ("NOM=VALEUR"), aTraduire ("un paramètre par son nom, dans son unité ; autant de fois qu'il faut") },
+        { "--reglage", "--set", true, nullptr, aTraduire ("NOM=VALEUR"), aTraduire ("un paramètre par son nom, dans son unité ; autant de fois qu'il faut"), true },
         { "--bloc", "--block", true, nullptr, "N", aTraduire ("la taille des blocs donnés au plug-in, de 1 à 8192 ; 512 par défaut") },
         { "--liste", "--list", false, nullptr, nullptr, aTraduire ("chaque paramètre, ses bornes et sa valeur par défaut") },
         { "--etat-sauver", "--save-state", true, nullptr, aTraduire ("FICHIER"), aTraduire ("l'état qu'un hôte sauverait") },
@@ -96,12 +96,10 @@ namespace
         {
             const juce::String nom = o.option->francais;
 
-            // One mode, once: a second «--rendu IN» would turn the first one's output into
-            // the second input, and render over it.
+            // One mode (the reader refuses any option given twice: a second «--rendu IN» would
+            // turn the first one's output into the second input, and render over it).
             if (nom == "--rendu" || nom == "--banc" || nom == "--liste" || nom == "--etat-sauver" || nom == "--etat-charger")
             {
-                if (mode != nullptr && mode->option == o.option)
-                    throw ErreurUsage { trf ("%1 est donné deux fois", { o.nom }) };
                 if (mode != nullptr)
                     throw ErreurUsage { trf ("%1 et %2 ne vont pas ensemble", { mode->nom, o.nom }) };
                 mode = &o;
