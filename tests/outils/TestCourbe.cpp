@@ -109,15 +109,14 @@ TEST (Courbe, LueCommeLibebur128)
             vides += lue->has_value() ? 0 : 1;
         }
 
-        // The step's own true peak, as the report's meter reads it: four points per sample and a
-        // shorter kernel, which may read up to half a dB under the independent meter's sixteen
-        // and a few hundredths over; silence has none.
+        // The step's own true peak, as the report's meter reads it: what the independent 16× meter
+        // reads, or a hair over where the peak falls between its points; silence has none.
         const float pic = std::max (CreteReference().mesurer (gauche, debut, debut + 4800), CreteReference().mesurer (droite, debut, debut + 4800));
         if (pic > 0.01f)
         {
             ASSERT_TRUE (lignes[k].crete.has_value());
-            EXPECT_LE (*lignes[k].crete, 20.0 * std::log10 (pic) + 0.1);
-            EXPECT_GE (*lignes[k].crete, 20.0 * std::log10 (pic) - 0.5);
+            EXPECT_LE (*lignes[k].crete, 20.0 * std::log10 (pic) + 0.03);
+            EXPECT_GE (*lignes[k].crete, 20.0 * std::log10 (pic) - 0.006);   // printed to two decimals
             crete = std::max (crete, *lignes[k].crete);
         }
         else if (pic == 0.0f)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 // The three tools in the user's language: the same command under an English and a French
@@ -119,6 +121,9 @@ TEST (Langues, CeQueDonneChaqueLocale)
         { "de_DE.UTF-8", "unknown option: --mesur" },
         { "fr_CA.UTF-8", "option inconnue : --mesur" },
         { "fr_BE.ISO-8859-1", "option inconnue : --mesur" },
+        { "fr", "option inconnue : --mesur" },
+        { "frr_DE.UTF-8", "unknown option: --mesur" },   // North Frisian, not French
+        { "fy_NL.UTF-8", "unknown option: --mesur" },
     };
 
     for (const auto& c : cas)
@@ -134,6 +139,17 @@ TEST (Langues, CeQueDonneChaqueLocale)
     EXPECT_TRUE (langage.sortie.contains ("option inconnue")) << langage.sortie;
     const auto c = executer ({ "env", "LC_ALL=C", "LANGUAGE=fr", OSTRAL_RENDU, "--mesur", "x.wav" });
     EXPECT_TRUE (c.sortie.contains ("unknown option")) << c.sortie;
+    const auto frison = executer ({ "env", "LC_ALL=en_US.UTF-8", "LANGUAGE=frr:fr", OSTRAL_RENDU, "--mesur", "x.wav" });
+    EXPECT_TRUE (frison.sortie.contains ("unknown option")) << frison.sortie;
+
+    // A program copied away from its catalogue says so, once, and speaks French throughout.
+    DossierTemporaire d;
+    ASSERT_TRUE (juce::File (OSTRAL_RENDU).copyFileTo (d["ostral-rendu"]));
+    ASSERT_EQ (::chmod (d["ostral-rendu"].getFullPathName().toRawUTF8(), 0755), 0);
+    const auto seul = executerSous ("en_US.UTF-8", { d["ostral-rendu"].getFullPathName(), "--mesur", "x.wav" });
+    EXPECT_EQ (seul.code, 2);
+    EXPECT_TRUE (seul.sortie.contains ("ostral-rendu: warning: the English messages are missing")) << seul.sortie;
+    EXPECT_TRUE (seul.sortie.contains ("option inconnue : --mesur")) << seul.sortie;
 
     // Found through PATH and run from elsewhere, as once installed: the catalogue is still found.
     const auto dossier = juce::File (OSTRAL_RENDU).getParentDirectory().getFullPathName();
