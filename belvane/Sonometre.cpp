@@ -276,6 +276,21 @@ void Sonometre::avancer() noexcept
     if (occupe.exchange (true, std::memory_order_acquire))
         return;
 
+    pas();
+    occupe.store (false, std::memory_order_release);
+}
+
+void Sonometre::avancerApresLesAutres() noexcept
+{
+    while (occupe.exchange (true, std::memory_order_acquire))
+        std::this_thread::yield();
+
+    pas();
+    occupe.store (false, std::memory_order_release);
+}
+
+void Sonometre::pas() noexcept
+{
     if (const auto demandees = remisesDemandees.load (std::memory_order_acquire); demandees != remisesFaites)
     {
         remisesFaites = demandees;
@@ -299,7 +314,6 @@ void Sonometre::avancer() noexcept
     if (nouveaux)
         publier();
     nouveaux = false;
-    occupe.store (false, std::memory_order_release);
 }
 
 void Sonometre::publier() noexcept

@@ -17,9 +17,9 @@ namespace belvane
 // gating and the histograms (bounded memory, whatever the length) are the reader's work.
 //
 // Threads: `preparer` on the preparation thread, never while a block is processed; `ecrire` on
-// the audio thread (never allocates, locks or waits); `avancer` on a reading thread (the message
-// thread's timer, or an offline caller), and on the audio thread when the host renders offline;
-// `remettre` and `lecture` on any thread.
+// the audio thread (never allocates, locks or waits); `avancer` on a reading thread (the
+// processor's reader, or an offline caller), and on the audio thread when the host renders
+// offline; `remettre` and `lecture` on any thread.
 class Sonometre
 {
 public:
@@ -40,6 +40,10 @@ public:
     // [reader] Weighs what the audio thread wrote since the last step. Does nothing while
     // another thread is reading.
     void avancer() noexcept;
+
+    // [reader, never the audio thread] The same, once a step under way on another thread has
+    // ended: everything written before the call is weighed when it returns.
+    void avancerApresLesAutres() noexcept;
 
     // [any] What the meter reads now, in LUFS and LU; NaN where there is nothing yet (before
     // 400 ms, before 3 s, while nothing passed the gates). The integrated loudness, the range
@@ -62,6 +66,8 @@ private:
     uint64_t masque = 0;                          // frames in the ring − 1, a power of two − 1
     std::atomic<uint64_t> ecrits { 0 }, lus { 0 };   // frames written (audio), read (reader)
     std::atomic<bool> occupe { false };           // a thread is reading, or preparing
+
+    void pas() noexcept;   // a reading step, `occupe` held
 
     // The reader's side, touched only by the holder of `occupe`.
     struct Ponderation

@@ -43,6 +43,30 @@ OstralProcessor::OstralProcessor (Liaison liaison)
 
 OstralProcessor::~OstralProcessor() = default;
 
+OstralProcessor::LecteurSonometre::LecteurSonometre (belvane::Sonometre& s)
+    : sonometre (s), fil ([this]
+      {
+          std::unique_lock<std::mutex> garde (verrou);
+          while (! reveil.wait_for (garde, std::chrono::milliseconds (100), [this] { return fin; }))
+          {
+              garde.unlock();
+              sonometre.avancer();
+              garde.lock();
+          }
+      })
+{
+}
+
+OstralProcessor::LecteurSonometre::~LecteurSonometre()
+{
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        fin = true;
+    }
+    reveil.notify_one();
+    fil.join();
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout OstralProcessor::creerParametres()
 {
     using Attributs = juce::AudioParameterFloatAttributes;

@@ -9,6 +9,9 @@
 #include "ostral/Reglages.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 // The object a host creates for each instance: the parameters, the engine and the glue between
 // them. It never depends on the editor.
@@ -71,8 +74,8 @@ public:
     belvane::autoreglage::Auto& autoReglage() noexcept { return controleurAuto; }
 
     // The loudness of the output, measured from the first preparation on, window open or not;
-    // read ten times a second on the message thread (an offline caller with no message loop
-    // calls its `avancer` itself).
+    // read ten times a second by a thread of the processor's own (an offline caller may call
+    // `avancerApresLesAutres` itself to read it up to now).
     belvane::Sonometre& sonometre() noexcept { return sonometreSortie; }
 
 private:
@@ -82,13 +85,21 @@ private:
     belvane::autoreglage::Auto controleurAuto;
     belvane::Sonometre sonometreSortie;
 
-    // Reads the meter on the message thread.
-    struct LecteurSonometre final : private juce::Timer
+    // Reads the meter ten times a second, on a thread of its own that its end joins: a host
+    // may destroy the processor on any thread, and a message-thread timer's callback could
+    // still be reading then.
+    class LecteurSonometre
     {
-        explicit LecteurSonometre (belvane::Sonometre& s) : sonometre (s) { startTimerHz (10); }
-        ~LecteurSonometre() override { stopTimer(); }
-        void timerCallback() override { sonometre.avancer(); }
+    public:
+        explicit LecteurSonometre (belvane::Sonometre& s);
+        ~LecteurSonometre();
+
+    private:
         belvane::Sonometre& sonometre;
+        std::mutex verrou;
+        std::condition_variable reveil;
+        bool fin = false;   // under verrou
+        std::thread fil;
     };
 
     LecteurSonometre lecteurSonometre { sonometreSortie };

@@ -1,3 +1,4 @@
+#include "Bords.h"
 #include "Processus.h"
 #include "Rendu.h"
 
@@ -88,12 +89,14 @@ close_session ()
     }
 
     // Largest difference between `a` and channel `c` of `b` from sample `debut` on, with `b`
-    // read `decale` samples late.
+    // read `decale` samples late. The renderer holds a file's two ends under the ceiling as
+    // players hear them, which a host's export does not: they are left out.
     double ecart (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int c, int debut, int decale)
     {
         double e = 0.0;
+        const int bord = rendu::Bords::region + rendu::Bords::rampe;
 
-        for (int k = 1; k < a.getNumSamples() - 1; ++k)
+        for (int k = bord; k < a.getNumSamples() - bord; ++k)
             e = std::max (e, (double) std::abs (b.getSample (c, debut + k + decale) - a.getSample (0, k)));
 
         return e;

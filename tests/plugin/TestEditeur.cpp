@@ -356,7 +356,7 @@ TEST (Editeur, BandeDeSonie)
     f.p.setPlayHead (&tete);
     const auto texte = [&f]
     {
-        f.p.sonometre().avancer();
+        f.p.sonometre().avancerApresLesAutres();
         f.e->sonie().suivre();
         return OstralEditor::AfficheurSonie::texte (f.p.sonometre().lecture());
     };
@@ -372,7 +372,7 @@ TEST (Editeur, BandeDeSonie)
                     b.setSample (c, i, 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (k * 512 + i) / 48000.0));
             f.p.processBlock (b, midi);
             if (k % 8 == 0)
-                f.p.sonometre().avancer();
+                f.p.sonometre().avancerApresLesAutres();
         }
     };
 
@@ -419,9 +419,9 @@ TEST (Editeur, CourbeDeSonie)
                     b.setSample (c, i, amplitude * (float) std::sin (2.0 * M_PI * 1000.0 * (k * 480 + i) / 48000.0));
             f.p.processBlock (b, midi);
             if (k % 10 == 0)
-                f.p.sonometre().avancer();
+                f.p.sonometre().avancerApresLesAutres();
         }
-        f.p.sonometre().avancer();
+        f.p.sonometre().avancerApresLesAutres();
     };
     jouer (15.0, 0.0316f);   // −30 LUFS
     jouer (15.0, 0.316f);    // −10 LUFS
@@ -480,7 +480,7 @@ TEST (Editeur, CourbeDeSonie)
     Souris s (f.e->sonie());
     s.appuyer ({ 100.0f, 9.0f });
     s.lacher ({ 100.0f, 9.0f });
-    f.p.sonometre().avancer();
+    f.p.sonometre().avancerApresLesAutres();
     f.e->sonie().suivre();
     EXPECT_TRUE (courbe (f.peindre(), 0.95f).empty());
 }
