@@ -2,6 +2,7 @@
 
 #include "EssaisAuto.h"
 
+#include "belvane/autoreglage/Ecrasement.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Parametres.h"
 #include "belvane/texte/Nombres.h"
@@ -24,8 +25,9 @@ namespace
     constexpr double toleranceCible = 0.05;      // LU: a trial this close ends the search
     constexpr double gainMax = ostral::parametres::entree.maximum;   // dB, the Input parameter's top
     constexpr double presqueMax = gainMax - 0.05;                    // a gain that prints as the top
-    constexpr double ecrasementMax = 8.0;        // dB removed at most
-    constexpr double tropEcrase = 8.05;          // dB: beyond, the gain is lowered
+    using belvane::autoreglage::ecrasementMax;
+    constexpr double tropEcrase = ecrasementMax + belvane::autoreglage::margeEcrasement;   // dB: beyond, the gain is lowered
+    static_assert (tropEcrase == 8.05, "the rule's 8.05 dB, to the last bit");
     constexpr int passesMax = 10;                // trials of the search
 
     // The thresholds that follow from the target.
@@ -44,7 +46,7 @@ namespace
 
     // How far a trial goes past the ceiling: its peak above the ceiling or what the clipper and
     // the limiter removed, whichever is larger.
-    double ecrasement (const Seuils& s, const Essai& e) { return std::max (e.crete - s.plafond, e.ecrasement); }
+    double ecrasement (const Seuils& s, const Essai& e) { return belvane::autoreglage::ecrasement (e.crete, s.plafond, e.ecrasement); }
 
     // The gain at which the pre-clip peak reaches 8 dB over the ceiling, down to a tenth of a dB.
     double borneHaute (const Seuils& s, const Essai& e0)

@@ -1,5 +1,7 @@
 #include "EssaisAuto.h"
 
+#include "belvane/autoreglage/Ecrasement.h"
+
 #include "belvane/SansLatence.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Moteur.h"
@@ -66,13 +68,9 @@ const EssaisAuto::Essai& EssaisAuto::essayer (double gainDb)
     };
     passage.executer();
 
-    // The clipper's reduction of a block plus the deeper limiter reduction of it and the next.
     double ecrasement = 0.0;
     for (size_t b = 0; b < clips.size(); ++b)
-    {
-        const double limite = std::max (limits[b], b + 1 < limits.size() ? limits[b + 1] : 0.0f);
-        ecrasement = std::max (ecrasement, (double) clips[b] + limite);
-    }
+        ecrasement = std::max (ecrasement, belvane::autoreglage::ecrasementDuBloc (clips[b], limits[b], b + 1 < limits.size() ? limits[b + 1] : 0.0f));
 
     const auto mesure = belvane::autoreglage::mesurer (sortie, frequence);
 

@@ -341,14 +341,14 @@ TEST (Livraison, LeDitherNeDependPasDesBlocs)
     const auto quantifie = [&son] (rendu::Tramage::Genre genre, int bloc)
     {
         rendu::Tramage t (16, genre, 2, juce::Decibels::decibelsToGain (-1.0));
-        std::vector<std::vector<int>> entiers, tout (2);
+        std::vector<std::vector<float>> tout (2);
         juce::AudioBuffer<float> ecrits;
         for (int debut = 0; debut < son.getNumSamples(); debut += bloc)
         {
             const int n = std::min (bloc, son.getNumSamples() - debut);
-            t.quantifier (son, debut, n, entiers, ecrits);
+            t.quantifier (son, debut, n, ecrits);
             for (int c = 0; c < 2; ++c)
-                tout[(size_t) c].insert (tout[(size_t) c].end(), entiers[(size_t) c].begin(), entiers[(size_t) c].end());
+                tout[(size_t) c].insert (tout[(size_t) c].end(), ecrits.getReadPointer (c), ecrits.getReadPointer (c) + n);
         }
         return tout;
     };

@@ -1,6 +1,7 @@
 #include "Album.h"
 
 #include "EcritureAudio.h"
+#include "LectureAnticipee.h"
 
 #include "belvane/Analyseur.h"
 
@@ -63,8 +64,8 @@ namespace
     // The render of one opened input into its output.
     void rendreDans (Piste& p, const Source& source, const Passe& passe, const FormatSortie& format, std::atomic<double>& fait)
     {
-        SortieMesuree sortie (p.sortie, source.frequence, std::clamp (source.canaux, 1, 2), format, passe.reglages.plafond);
-        const auto rapport = rendre (source, passe.reglages, std::ref (sortie), [&fait] (double x) { fait.store (x); },
+        SortieMesuree sortie (p.sortie, format, passe.reglages.plafond);
+        const auto rapport = rendre (source, passe.reglages, sortie, [&fait] (double x) { fait.store (x); },
                                      1024, passe.abaissementDb);
 
         if (passe.enAttente)
@@ -186,7 +187,7 @@ void mesurerEntrees (std::vector<Piste>& pistes, int travaux, bool extraire)
             const auto fichier = ouvrirEntree (p);
             belvane::Analyseur analyseur;
             const auto& source = fichier->source;
-            analyseur.preparer (source.frequence, std::clamp (source.canaux, 1, 2));
+            analyseur.preparer (source.frequence, source.canaux);
             if (extraireIci)
                 p.extraits.preparer (source.frequence, source.canaux, source.echantillons, secondesParPiste);
 

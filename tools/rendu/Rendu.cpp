@@ -1,11 +1,12 @@
 #include "Rendu.h"
 
 #include "Bords.h"
-#include "EcritureDifferee.h"
+#include "CreteMesuree.h"
 #include "LectureAnticipee.h"
-#include "PluginProcessor.h"
+#include "Relais.h"
+#include "Traitement.h"
+
 #include "belvane/Analyseur.h"
-#include "belvane/SansLatence.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,9 +18,6 @@ namespace rendu
 
 namespace
 {
-    // Files are read in pieces of this many samples: enough to keep the decoder efficient.
-    constexpr int tailleLecture = 65536;
-
     void analyser (const Source& audio, belvane::Analyseur& analyseur)
     {
         const bool stereo = audio.canaux > 1;
@@ -28,50 +26,26 @@ namespace
             analyseur.ajouter (piece.getReadPointer (0), stereo ? piece.getReadPointer (1) : nullptr, n);
         });
     }
-}
 
-int64_t parcourir (const Source& audio, const std::function<void (const juce::AudioBuffer<float>& piece, int n)>& traiter)
-{
-    const int canaux = std::clamp (audio.canaux, 1, 2);
-    juce::AudioBuffer<float> pieces[2] = { { canaux, tailleLecture }, { canaux, tailleLecture } };
-    const auto taille = [&] (int64_t debut) { return (int) std::min<int64_t> (tailleLecture, audio.echantillons - debut); };
-    const auto lire = [&] (int i, int64_t debut) { return audio.lire (pieces[i], debut, taille (debut)); };
-    std::future<int> suivante;
-    int64_t lus = 0;
-
-    if (audio.echantillons > 0)
-        suivante = std::async (std::launch::async, lire, 0, 0);
-
-    for (int64_t debut = 0, i = 0; debut < audio.echantillons; debut += tailleLecture, i ^= 1)
+    // The render's own progress: what the processor has passed on, of the source's length.
+    class Avancement final : public Etage
     {
-        const int n = suivante.get();
-        const bool fin = n < taille (debut);
+    public:
+        Avancement (const std::function<void (double)>& p, int64_t t) : progression (p), total ((double) std::max<int64_t> (t, 1)) {}
 
-        if (! fin && debut + tailleLecture < audio.echantillons)
-            suivante = std::async (std::launch::async, lire, (int) (i ^ 1), debut + tailleLecture);
+        void recevoir (const juce::AudioBuffer<float>& bloc, int premier, int n) override
+        {
+            faits += n;
+            if (progression)
+                progression (std::min (1.0, (double) faits / total));
+            passer (bloc, premier, n);
+        }
 
-        traiter (pieces[i], n);
-        lus += n;
-
-        if (fin)
-            break;
-    }
-
-    return lus;
-}
-
-std::unique_ptr<OstralProcessor> processeurHorsLigne (double frequence, int canaux, int tailleBloc,
-                                                      const ostral::Reglages& reglages)
-{
-    auto processeur = std::make_unique<OstralProcessor> (OstralProcessor::Liaison::aucune);
-    const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    processeur->setChannelLayoutOfBus (true, 0, disposition);
-    processeur->setChannelLayoutOfBus (false, 0, disposition);
-    processeur->poserReglages (reglages);
-    processeur->setNonRealtime (true);
-    processeur->setRateAndBufferSizeDetails (frequence, tailleBloc);
-    processeur->prepareToPlay (frequence, tailleBloc);
-    return processeur;
+    private:
+        const std::function<void (double)>& progression;
+        double total;
+        int64_t faits = 0;
+    };
 }
 
 double cretePointe (const juce::AudioBuffer<float>& audio)
@@ -84,96 +58,81 @@ double cretePointe (const juce::AudioBuffer<float>& audio)
     return crete.finir();
 }
 
-Source depuisTampon (const juce::AudioBuffer<float>& tampon, double frequence)
+Rapport rendre (const Source& entree, const ostral::Reglages& reglages, Etage& sortie,
+                const std::function<void (double)>& progression, int tailleBloc, double abaissementDb)
 {
-    Source s;
-    s.frequence = frequence;
-    s.canaux = tampon.getNumChannels();
-    s.echantillons = tampon.getNumSamples();
-    s.lire = [&tampon] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
+    Chaine chaine;
+    auto& creteEntree = chaine.ajouter<CreteMesuree>();
+    auto& traitement = chaine.ajouter<Traitement> (reglages, tailleBloc, abaissementDb);
+    chaine.ajouter<Avancement> (progression, entree.echantillons);
+    chaine.ajouter<Relais>();
+    if (! reglages.delta)
+        chaine.ajouter<Bords> (juce::Decibels::decibelsToGain ((double) reglages.plafond));
+    chaine.preter (sortie);
+    chaine.preparer (entree.forme());
+
+    // Reading (decoding, converting) runs ahead on another thread; the blocks go down the chain
+    // in the processor's own size.
+    const auto source = anticiper (entree);
+    juce::AudioBuffer<float> bloc (entree.canaux, tailleBloc);
+    int64_t lus = 0;
+
+    while (lus < entree.echantillons)
     {
-        for (int c = 0; c < std::min (bloc.getNumChannels(), tampon.getNumChannels()); ++c)
-            bloc.copyFrom (c, 0, tampon, c, (int) debut, n);
-        return n;
-    };
-    return s;
+        const int voulus = (int) std::min<int64_t> (tailleBloc, entree.echantillons - lus);
+        const int recus = source.lire (bloc, lus, voulus);
+        chaine.tete().recevoir (bloc, 0, recus);
+        lus += recus;
+
+        if (recus < voulus)
+            break;   // a damaged input ends here
+    }
+
+    chaine.tete().finir();
+
+    const auto& c = traitement.compteurs();
+    Rapport rapport;
+    rapport.frequence = entree.frequence;
+    rapport.canaux = entree.canaux;
+    rapport.latence = traitement.latence();
+    rapport.echantillons = lus;
+    rapport.creteEntree = creteEntree.crete();
+    rapport.creteSortie = -HUGE_VAL;
+    rapport.clipMax = c.clipMax;
+    rapport.limitMax = c.limitMax;
+    rapport.picEntree = c.picEntree;
+    rapport.ecrasement = c.ecrasement;
+    rapport.depassements = c.depassements;
+    rapport.picsFantomes = c.picsFantomes;
+    return rapport;
 }
 
 Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,
                 const std::function<void (double)>& progression, int tailleBloc, double abaissementDb)
 {
-    const float abaissement = juce::Decibels::decibelsToGain ((float) std::min (abaissementDb, 0.0), -1000.0f);
-    const int canaux = std::clamp (entree.canaux, 1, 2);
-    const auto processeur = processeurHorsLigne (entree.frequence, canaux, tailleBloc, reglages);
+    Chaine sortie;
+    auto& crete = sortie.ajouter<CreteMesuree>();
+    sortie.ajouter<VersFonction> (ecrire);
 
-    Rapport rapport;
-    rapport.frequence = entree.frequence;
-    rapport.canaux = canaux;
-    rapport.latence = processeur->getLatencySamples();
-
-    juce::MidiBuffer midi;
-    CretePointe creteEntree (canaux), creteSortie (canaux);
-    auto& m = processeur->moteur();
-
-    belvane::SansLatence passage;
-    passage.canaux = canaux;
-    passage.tailleBloc = tailleBloc;
-    passage.latence = rapport.latence;
-    passage.longueur = entree.echantillons;
-
-    // Reading (decoding, converting) and what becomes of the output (dither, encoding, measures)
-    // run on other threads beside the processor's.
-    passage.lire = anticiper (entree).lire;
-    // The file's two ends held under the ceiling as players hear them; Delta's output is what
-    // was removed, under no ceiling.
-    const double plafond = reglages.delta ? HUGE_VAL : juce::Decibels::decibelsToGain ((double) reglages.plafond);
-    Bords bords (canaux, plafond, [&] (const juce::AudioBuffer<float>& piece, int premier, int n)
+    // The two as one stage at the end of the render's chain.
+    struct Fin final : public Etage
     {
-        ecrire (piece, premier, n);
-        creteSortie.ajouter (piece, premier, n);
-    });
-    EcritureDifferee sortie (canaux, [&bords] (const juce::AudioBuffer<float>& piece, int premier, int n)
-    {
-        bords.ecrire (piece, premier, n);
-    });
-    float pic = 0.0f;
-    float clipPrecedent = 0.0f, limitPrecedent = 0.0f;   // the last block's, weighed with this one's
-    passage.traiter = [&] (juce::AudioBuffer<float>& bloc, int entrees)
-    {
-        creteEntree.ajouter (bloc, 0, entrees);
-        if (abaissement != 1.0f)
-            bloc.applyGain (abaissement);
-        processeur->processBlock (bloc, midi);
+        Chaine& suite;
+        explicit Fin (Chaine& c) : suite (c) {}
+        Forme preparer (const Forme& f) override { return suite.preparer (f); }
+        void recevoir (const juce::AudioBuffer<float>& b, int p, int n) override { suite.tete().recevoir (b, p, n); }
+        void finir() override { suite.tete().finir(); }
+    } fin (sortie);
 
-        // Read the meters as the editor would, so that nothing is missed between blocks.
-        const float clip = m.clipDb.exchange (0.0f), limit = m.limitDb.exchange (0.0f);
-        rapport.clipMax = std::max (rapport.clipMax, clip);
-        rapport.limitMax = std::max (rapport.limitMax, limit);
-        rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, limit));
-        clipPrecedent = clip;
-        limitPrecedent = limit;
-        pic = std::max (pic, m.picEntree.exchange (0.0f));
-    };
-    passage.sortir = [&sortie] (const juce::AudioBuffer<float>& bloc, int premier, int n) { sortie.ecrire (bloc, premier, n); };
-    passage.progression = progression;
-    const int64_t n = passage.executer();
-    sortie.finir();
-    bords.finir();
-
-    rapport.ecrasement = std::max (rapport.ecrasement, ecrasementDuBloc (clipPrecedent, limitPrecedent, 0.0f));
-    rapport.picEntree = juce::Decibels::gainToDecibels ((double) pic, -240.0);
-    rapport.echantillons = n;
-    rapport.depassements = m.depassements.load();
-    rapport.picsFantomes = m.picsFantomes.load();
-    rapport.creteEntree = creteEntree.finir();
-    rapport.creteSortie = creteSortie.finir();
+    auto rapport = rendre (entree, reglages, fin, progression, tailleBloc, abaissementDb);
+    rapport.creteSortie = crete.crete();
     return rapport;
 }
 
 Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const ostral::Reglages& reglages,
                 juce::AudioBuffer<float>& sortie, const std::function<void (double)>& progression)
 {
-    const int canaux = std::clamp (entree.getNumChannels(), 1, 2);
+    const int canaux = Forme::canauxPris (entree.getNumChannels());
     sortie.setSize (canaux, entree.getNumSamples());
     int ecrits = 0;
 
@@ -190,7 +149,7 @@ Rapport rendre (const juce::AudioBuffer<float>& entree, double frequence, const 
 belvane::autoreglage::Mesure mesurer (const Source& audio)
 {
     belvane::Analyseur analyseur;
-    analyseur.preparer (audio.frequence, std::clamp (audio.canaux, 1, 2));
+    analyseur.preparer (audio.frequence, audio.canaux);
     analyser (audio, analyseur);
     return belvane::autoreglage::mesurer (analyseur);
 }
@@ -238,7 +197,7 @@ int64_t partieLaPlusForte (const Source& audio, double secondes)
     const int blocsParFenetre = (int) std::lround (secondes * 10.0) - 3;
 
     belvane::Analyseur analyseur;
-    analyseur.preparer (audio.frequence, std::clamp (audio.canaux, 1, 2));
+    analyseur.preparer (audio.frequence, audio.canaux);
     analyser (audio, analyseur);
     const auto& blocs = analyseur.blocs();
 

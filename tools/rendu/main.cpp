@@ -9,6 +9,7 @@
 #include "RaisonSysteme.h"
 #include "Rendu.h"
 #include "RenduCible.h"
+#include "Traitement.h"
 
 #include "belvane/autoreglage/Mesure.h"
 #include "belvane/texte/Langue.h"
@@ -778,8 +779,8 @@ namespace
         }
         else
         {
-            rendu::SortieMesuree sortie (e.destination, frequence, std::clamp (e.source.canaux, 1, 2), e.format, reglages.plafond);
-            const auto rapport = rendu::rendre (e.source, reglages, std::ref (sortie), std::ref (barre));
+            rendu::SortieMesuree sortie (e.destination, e.format, reglages.plafond);
+            const auto rapport = rendu::rendre (e.source, reglages, sortie, std::ref (barre));
             sortie.terminer();
             p.sonieSortie = sortie.sonie();
             p.rapport = rendu::ecrit (rapport, p.sonieSortie);

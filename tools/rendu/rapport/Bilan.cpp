@@ -1,5 +1,7 @@
 #include "Bilan.h"
 
+#include "LectureAnticipee.h"
+
 #include <cmath>
 #include <future>
 #include <limits>
@@ -58,7 +60,7 @@ namespace
 
 Bilan dresserBilan (const Source& audio, bool courbe)
 {
-    const int canaux = std::clamp (audio.canaux, 1, 2);
+    const int canaux = audio.canaux;
     belvane::Releve releve;
     releve.preparer (audio.frequence, canaux, courbe);
     CretePointe crete (canaux);

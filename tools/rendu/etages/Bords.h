@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "Etage.h"
 
-#include <functional>
 #include <vector>
 
 namespace rendu
@@ -18,31 +17,28 @@ namespace rendu
 // `attente` samples late.
 //
 // [one thread: the one the render's output is handed on to]
-class Bords
+class Bords final : public Etage
 {
 public:
     static constexpr int region = 256, rampe = 128, attente = 512;
 
-    using Suite = std::function<void (const juce::AudioBuffer<float>& bloc, int premier, int n)>;
-
     // `plafond`: the ceiling, linear.
-    Bords (int canaux, double plafond, Suite suite);
+    explicit Bords (double plafond);
 
-    // Samples premier … premier + n − 1 of each channel of `bloc`, in order.
-    void ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n);
+    Forme preparer (const Forme& forme) override;
+    void recevoir (const juce::AudioBuffer<float>& bloc, int premier, int n) override;
 
     // The end: the last samples, brought under if needed, handed on.
-    void finir();
+    void finir() override;
 
     // How many ends had to be lowered, and by how much at most (dB, 0 or less).
     int abaisses() const noexcept { return nombreAbaisses; }
     double abaissementMax() const noexcept { return abaissement; }
 
 private:
-    int canaux;
+    int canaux = 1;
     double cible;   // what the regions must measure at most: the ceiling, a hair under
-    Suite suite;
-    std::vector<float> enAttente[2];   // samples not yet handed on
+    std::vector<float> enAttente[canauxMax];   // samples not yet handed on
     juce::AudioBuffer<float> sortie;   // those handed on now
     bool debutFait = false;            // the first region is settled and handed on
     int nombreAbaisses = 0;
@@ -51,7 +47,7 @@ private:
     // The region of `taille` samples at the start (or the end) of the `n` samples of enAttente
     // brought under the ceiling.
     void tenir (int n, int taille, bool auDebut);
-    void passer (int n);
+    void passerTenus (int n);
 };
 
 } // namespace rendu

@@ -8,7 +8,7 @@ namespace rendu
 {
 
 CretePointe::CretePointe (int nombreCanaux)
-    : canaux (std::clamp (nombreCanaux, 1, 2))
+    : canaux (Forme::canauxPris (nombreCanaux))
 {
     mesure.preparer (canaux);
 }
@@ -18,7 +18,7 @@ void CretePointe::ajouter (const juce::AudioBuffer<float>& bloc, int premier, in
     if (n <= 0)
         return;
 
-    const float* pointeurs[2] = { bloc.getReadPointer (0, premier), bloc.getReadPointer (canaux - 1, premier) };
+    const float* pointeurs[canauxMax] = { bloc.getReadPointer (0, premier), bloc.getReadPointer (canaux - 1, premier) };
     mesure.ajouter (pointeurs, n);
 }
 

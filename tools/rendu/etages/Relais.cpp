@@ -1,23 +1,23 @@
-#include "EcritureDifferee.h"
+#include "Relais.h"
 
 namespace rendu
 {
 
-EcritureDifferee::EcritureDifferee (int canaux, Ecriture s)
-    : suite (std::move (s))
+Forme Relais::preparer (const Forme& forme)
 {
     for (auto& p : pieces)
-        p.setSize (std::clamp (canaux, 1, 2), taillePiece);
+        p.setSize (forme.canaux, taillePiece);
+    return forme;
 }
 
-EcritureDifferee::~EcritureDifferee()
+Relais::~Relais()
 {
     // A render that failed: the worker is let finish, what it threw is dropped with the rest.
     if (enCours.valid())
         enCours.wait();
 }
 
-void EcritureDifferee::passer()
+void Relais::lancer()
 {
     if (enCours.valid())
         enCours.get();   // rethrows
@@ -27,33 +27,35 @@ void EcritureDifferee::passer()
 
     const int n = dansCourante;
     auto& piece = pieces[courante];
-    enCours = std::async (std::launch::async, [this, &piece, n] { suite (piece, 0, n); });
+    enCours = std::async (std::launch::async, [this, &piece, n] { passer (piece, 0, n); });
     courante ^= 1;
     dansCourante = 0;
 }
 
-void EcritureDifferee::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
+void Relais::recevoir (const juce::AudioBuffer<float>& bloc, int premier, int n)
 {
     while (n > 0)
     {
         const int k = std::min (n, taillePiece - dansCourante);
+
         for (int c = 0; c < pieces[courante].getNumChannels(); ++c)
             pieces[courante].copyFrom (c, dansCourante, bloc, std::min (c, bloc.getNumChannels() - 1), premier, k);
+
         dansCourante += k;
         premier += k;
         n -= k;
 
         if (dansCourante == taillePiece)
-            passer();
+            lancer();
     }
 }
 
-void EcritureDifferee::finir()
+void Relais::finir()
 {
-    passer();
-
+    lancer();
     if (enCours.valid())
         enCours.get();
+    finirLaSuite();
 }
 
 } // namespace rendu

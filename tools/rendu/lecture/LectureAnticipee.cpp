@@ -6,9 +6,8 @@ namespace rendu
 LectureAnticipee::LectureAnticipee (const Source& s)
     : source (s)
 {
-    const int canaux = std::clamp (s.canaux, 1, 2);
     for (auto& p : pieces)
-        p.setSize (canaux, taillePiece);
+        p.setSize (s.canaux, taillePiece);
 }
 
 LectureAnticipee::~LectureAnticipee()
@@ -91,6 +90,27 @@ Source anticiper (const Source& source)
     auto s = source;
     s.lire = [lecture] (juce::AudioBuffer<float>& bloc, int64_t debut, int n) { return lecture->lire (bloc, debut, n); };
     return s;
+}
+
+int64_t parcourir (const Source& audio, const std::function<void (const juce::AudioBuffer<float>& piece, int n)>& traiter)
+{
+    LectureAnticipee lecture (audio);
+    juce::AudioBuffer<float> piece (audio.canaux, LectureAnticipee::taillePiece);
+    int64_t lus = 0;
+
+    while (lus < audio.echantillons)
+    {
+        const int voulus = (int) std::min<int64_t> (LectureAnticipee::taillePiece, audio.echantillons - lus);
+        const int n = lecture.lire (piece, lus, voulus);
+        if (n > 0)
+            traiter (piece, n);
+        lus += n;
+
+        if (n < voulus)
+            break;
+    }
+
+    return lus;
 }
 
 } // namespace rendu

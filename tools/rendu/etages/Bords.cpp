@@ -17,7 +17,7 @@ namespace
         belvane::MesureCrete mesure;
         mesure.preparer (canaux);
         mesure.suivrePas (pas);
-        const float* pointeurs[2] = { x[0].data(), x[canaux - 1].data() };
+        const float* pointeurs[canauxMax] = { x[0].data(), x[canaux - 1].data() };
         mesure.ajouter (pointeurs, n);
         mesure.finir();
         const auto& pics = mesure.picsParPas();
@@ -39,12 +39,21 @@ namespace
     }
 }
 
-Bords::Bords (int c, double plafond, Suite s)
-    : canaux (std::clamp (c, 1, 2)), cible (plafond * 0.99989), suite (std::move (s))   // 0.001 dB under
+Bords::Bords (double plafond)
+    : cible (plafond * 0.99989)   // 0.001 dB under
 {
 }
 
-void Bords::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
+Forme Bords::preparer (const Forme& forme)
+{
+    canaux = forme.canaux;
+    for (auto& c : enAttente)
+        c.clear();
+    debutFait = false;
+    return forme;
+}
+
+void Bords::recevoir (const juce::AudioBuffer<float>& bloc, int premier, int n)
 {
     for (int c = 0; c < canaux; ++c)
     {
@@ -63,27 +72,29 @@ void Bords::ecrire (const juce::AudioBuffer<float>& bloc, int premier, int n)
 
     // The last `attente` samples may be the end: held.
     if (debutFait && tenus > attente)
-        passer (tenus - attente);
+        passerTenus (tenus - attente);
 }
 
 void Bords::finir()
 {
     const int tenus = (int) enAttente[0].size();
 
-    if (tenus == 0)
-        return;
+    if (tenus > 0)
+    {
+        if (debutFait)
+            tenir (tenus, region, false);
+        else
+            tenir (tenus, tenus, true);   // a short file: both ends are the whole of it
 
-    if (debutFait)
-        tenir (tenus, region, false);
-    else
-        tenir (tenus, tenus, true);   // a short file: both ends are the whole of it
+        passerTenus (tenus);
+    }
 
-    passer (tenus);
+    finirLaSuite();
 }
 
 void Bords::tenir (int n, int taille, bool auDebut)
 {
-    std::vector<float> essai[2];
+    std::vector<float> essai[canauxMax];
     for (int c = 0; c < canaux; ++c)
         essai[c].assign (enAttente[c].begin(), enAttente[c].begin() + n);
 
@@ -117,7 +128,7 @@ void Bords::tenir (int n, int taille, bool auDebut)
     }
 }
 
-void Bords::passer (int n)
+void Bords::passerTenus (int n)
 {
     sortie.setSize (canaux, n, false, false, true);
     for (int c = 0; c < canaux; ++c)
@@ -126,7 +137,7 @@ void Bords::passer (int n)
         enAttente[c].erase (enAttente[c].begin(), enAttente[c].begin() + n);
     }
 
-    suite (sortie, 0, n);
+    passer (sortie, 0, n);
 }
 
 } // namespace rendu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Forme.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>

@@ -22,7 +22,7 @@ namespace
     public:
         Convertisseur (const Source& source, double frequence)
             : entree (source),
-              canaux (std::clamp (source.canaux, 1, 2)),
+              canaux (source.canaux),
               lu (canaux, tailleLue)
         {
             const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
@@ -56,7 +56,7 @@ namespace
 
             while (faits < n)
             {
-                float* sorties[2] = { bloc.getWritePointer (0, faits), bloc.getWritePointer (std::min (1, canaux - 1), faits) };
+                float* sorties[canauxMax] = { bloc.getWritePointer (0, faits), bloc.getWritePointer (std::min (1, canaux - 1), faits) };
                 const int k = produire (sorties, n - faits);
 
                 if (k == 0)
@@ -101,7 +101,7 @@ namespace
                     remplir();
 
                 const bool fin = luDebut == luFin && entreeFinie;
-                const float* entrees[2] = { lu.getReadPointer (0, luDebut), lu.getReadPointer (std::min (1, canaux - 1), luDebut) };
+                const float* entrees[canauxMax] = { lu.getReadPointer (0, luDebut), lu.getReadPointer (std::min (1, canaux - 1), luDebut) };
                 size_t pris = 0, donnes = 0;
                 soxr_process (convertisseur.get(), fin ? nullptr : entrees, (size_t) (luFin - luDebut), &pris,
                               sorties, (size_t) n, &donnes);
@@ -135,7 +135,7 @@ namespace
             entreeFinie = entreeCourte = false;
 
             juce::AudioBuffer<float> jetes (canaux, tailleLue);
-            float* sorties[2] = { jetes.getWritePointer (0), jetes.getWritePointer (canaux - 1) };
+            float* sorties[canauxMax] = { jetes.getWritePointer (0), jetes.getWritePointer (canaux - 1) };
 
             while (positionSortie < debut)
                 if (produire (sorties, (int) std::min<int64_t> (tailleLue, debut - positionSortie)) == 0)
@@ -149,7 +149,7 @@ Source convertir (const Source& entree, double frequence)
     auto convertisseur = std::make_shared<Convertisseur> (entree, frequence);
     Source s;
     s.frequence = frequence;
-    s.canaux = std::clamp (entree.canaux, 1, 2);
+    s.canaux = entree.canaux;
     s.echantillons = convertisseur->echantillons();
     s.lire = [convertisseur] (juce::AudioBuffer<float>& bloc, int64_t debut, int n)
     {

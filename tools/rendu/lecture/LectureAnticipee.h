@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rendu.h"
+#include "Source.h"
 
 #include <future>
 #include <memory>
@@ -39,5 +39,10 @@ private:
 
 // The source read ahead, as a source.
 Source anticiper (const Source& source);
+
+// Reads the whole source read ahead, in pieces of taillePiece samples, each handed to `traiter`
+// (channels 0 … canaux − 1, n samples) while the next is read; stops where the source ends and
+// says how many samples there were.
+int64_t parcourir (const Source& audio, const std::function<void (const juce::AudioBuffer<float>& piece, int n)>& traiter);
 
 } // namespace rendu

@@ -1,8 +1,10 @@
 #include "RenduCible.h"
 
 #include "Extraits.h"
+#include "LectureAnticipee.h"
 
 #include "belvane/Analyseur.h"
+#include "belvane/autoreglage/Ecrasement.h"
 #include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "ostral/Parametres.h"
@@ -27,11 +29,10 @@ namespace
         return r;
     }
 
-    // What a trial removed, as Auto counts it: its pre-clip peak over the ceiling, or what the
-    // clipper and the limiter took, whichever is larger.
+    // What a trial removed, as Auto counts it.
     double ecrasement (const Rapport& r, const ostral::Reglages& reglages)
     {
-        return std::max (r.picEntree - (double) reglages.plafond, r.ecrasement);
+        return belvane::autoreglage::ecrasement (r.picEntree, (double) reglages.plafond, r.ecrasement);
     }
 
     double sonie (const belvane::autoreglage::Mesure& m)
@@ -215,7 +216,7 @@ namespace
 
     EntreePesee peser (const Source& entree)
     {
-        const int canaux = std::clamp (entree.canaux, 1, 2);
+        const int canaux = entree.canaux;
         EntreePesee p;
         p.extraits.preparer (entree.frequence, canaux, entree.echantillons);
         belvane::Analyseur analyseur;
@@ -250,11 +251,10 @@ namespace
                              const std::function<void (double)>& progression, const ostral::Reglages& reglages,
                              double gain, std::unique_ptr<ecriture::EcritureAudio>* fichier)
     {
-        const int canaux = std::clamp (entree.canaux, 1, 2);
-        auto sortie = destination != nullptr ? std::make_unique<SortieMesuree> (*destination, entree.frequence, canaux, format, reglages.plafond)
-                                             : std::make_unique<SortieMesuree> (entree.frequence, canaux, format, reglages.plafond);
+        auto sortie = destination != nullptr ? std::make_unique<SortieMesuree> (*destination, format, reglages.plafond)
+                                             : std::make_unique<SortieMesuree> (format, reglages.plafond);
         RenduVise r;
-        r.rapport = rendre (entree, reglagesPourGain (reglages, gain), std::ref (*sortie), progression, 1024,
+        r.rapport = rendre (entree, reglagesPourGain (reglages, gain), *sortie, progression, 1024,
                             abaissementPourGain (gain));
         r.sonie = sortie->sonie();
         r.rapport = ecrit (r.rapport, r.sonie);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rendu.h"
+#include "Source.h"
 
 namespace rendu
 {

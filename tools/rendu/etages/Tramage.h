@@ -26,10 +26,9 @@ public:
     // `plafond`: the ceiling the input respects, linear.
     Tramage (int bits, Genre genre, int canaux, double plafond);
 
-    // Channels 0 … canaux − 1 of `bloc`, samples premier … premier + n − 1, into `entiers` (n per
-    // channel, the step k as k << (32 − bits)) and the same as floats in `ecrits`.
-    void quantifier (const juce::AudioBuffer<float>& bloc, int premier, int n,
-                     std::vector<std::vector<int>>& entiers, juce::AudioBuffer<float>& ecrits);
+    // Channels 0 … canaux − 1 of `bloc`, samples premier … premier + n − 1, into `ecrits` (n per
+    // channel): the step k as the float k / 2^(bits − 1), which it is exactly.
+    void quantifier (const juce::AudioBuffer<float>& bloc, int premier, int n, juce::AudioBuffer<float>& ecrits);
 
     // The most the dither and the rounding add to a sample, in steps.
     double ajoutMax() const noexcept;

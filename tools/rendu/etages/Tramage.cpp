@@ -34,22 +34,17 @@ double Tramage::uniforme (uint64_t& hasard) noexcept
     return (double) ((hasard * 0x2545f4914f6cdd1dull) >> 11) * 0x1.0p-53 - 0.5;
 }
 
-void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int n,
-                          std::vector<std::vector<int>>& entiers, juce::AudioBuffer<float>& ecrits)
+void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int n, juce::AudioBuffer<float>& ecrits)
 {
     const int canaux = (int) erreurs.size();
     const double haut = echelle - 1.0, bas = -echelle;
-    const int decalage = 32 - bits;
-    entiers.resize ((size_t) canaux);
     ecrits.setSize (canaux, n, false, false, true);
 
     for (int c = 0; c < canaux; ++c)
     {
         const float* x = bloc.getReadPointer (c, premier);
         auto& e = erreurs[(size_t) c];
-        auto& k = entiers[(size_t) c];
         auto& hasard = hasards[(size_t) c];
-        k.resize ((size_t) n);
         float* y = ecrits.getWritePointer (c);
 
         for (int i = 0; i < n; ++i)
@@ -65,7 +60,6 @@ void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int
             if (genre == Genre::forme)
                 e = { q - v, e[0], e[1] };
 
-            k[(size_t) i] = (int) q * (1 << decalage);
             y[i] = (float) (q / echelle);
         }
     }

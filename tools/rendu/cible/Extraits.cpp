@@ -11,7 +11,7 @@ void Extraits::preparer (double frequence, int canaux, int64_t l, double seconde
     taille = (int) (secondesParExtrait * frequence);
     const double secondes = std::min (part * (double) longueur / frequence, secondesMax);
     nombre = (double) longueur / frequence < 30.0 ? 0 : std::max (1, (int) (secondes / secondesParExtrait));
-    tampon.setSize (std::clamp (canaux, 1, 2), nombre * taille);
+    tampon.setSize (Forme::canauxPris (canaux), nombre * taille);
     tampon.clear();
 }
 

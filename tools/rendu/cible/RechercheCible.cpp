@@ -9,7 +9,7 @@ namespace rendu
 
 namespace
 {
-    constexpr double marge = 0.05;   // dB over the rule still kept, as Auto keeps it
+    constexpr double marge = belvane::autoreglage::margeEcrasement;   // dB over the rule still kept, as Auto keeps it
     constexpr double pasMin = 0.005; // dB: a bracket this narrow has nothing left to try
 
     double auCentieme (double x) { return std::floor (x * 100.0 + 1.0e-6) / 100.0; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "belvane/autoreglage/Ecrasement.h"
+
 #include <functional>
 #include <limits>
 #include <optional>
@@ -28,7 +30,7 @@ struct RechercheCible
     double cible = -14.0;        // LUFS
     double tolerance = 0.1;      // LU: a trial this close is kept
     double gainMin = -60.0, gainMax = 24.0;
-    double ecrasementMax = 8.0;  // dB
+    double ecrasementMax = belvane::autoreglage::ecrasementMax;   // dB
     int essaisMax = 12;
     double penteInitiale = 1.0;  // LU per dB: the first step's, before two trials give one
     double pas = 0.0;            // dB: the step of the gains above 0 (the Input's); 0, any gain
