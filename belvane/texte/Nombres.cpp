@@ -56,6 +56,14 @@ juce::String nombre (double v, int decimales)
     return v < 0 && ! litZero (figure) ? signeMoins() + figure : figure;
 }
 
+juce::String minutes (double secondes)
+{
+    const double dixiemes = std::round (secondes * 10.0);
+    const int64_t m = (int64_t) (dixiemes / 600.0);
+    const double s = (dixiemes - 600.0 * (double) m) / 10.0;
+    return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
+}
+
 std::optional<double> lireNombre (const juce::String& texte)
 {
     std::string t = texte.trim().replace (u8 (moins), "-").replaceCharacter (',', '.').toStdString();

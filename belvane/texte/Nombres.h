@@ -26,6 +26,9 @@ namespace belvane::texte
     // infinities as «−∞» and «+inf».
     juce::String nombre (double v, int decimales);
 
+    // A time in a file as the reports write it: «1:12,5» (in English «1:12.5»).
+    juce::String minutes (double secondes);
+
     // The finite number that a whole text spells, or nothing: spaces around, one sign ("+", "-"
     // or "−"), digits with at most one decimal point or comma, an exponent. "5-3", "..5",
     // "6.5.5", "--1", "0x10", "inf", "abc" and "" spell none.

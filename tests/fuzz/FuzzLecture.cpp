@@ -1,7 +1,7 @@
 // libFuzzer target: bytes as an audio file, through the renderer's readers, header first, then
 // every sample the file holds, then a jump back as the offline Auto makes. What is read is also
 // measured as the loudness report measures it: every figure is a number or nothing.
-#include "LectureAudio.h"
+#include "Reconnaissance.h"
 
 #include "belvane/Releve.h"
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* donnees, size_t taille)
 {
     try
     {
-        auto lecture = rendu::LectureAudio::ouvrir (std::make_unique<juce::MemoryInputStream> (donnees, taille, false));
+        auto lecture = rendu::ouvrirLecture (std::make_unique<juce::MemoryInputStream> (donnees, taille, false));
 
         if (lecture->canaux() < 1 || lecture->canaux() > 2)
             return 0;

@@ -1,6 +1,7 @@
 #include "Bilan.h"
-#include "Processus.h"
 #include "CreteReference.h"
+#include "Processus.h"
+#include "Rendu.h"
 
 #include "../belvane/SignauxSonie.h"
 #include "belvane/texte/Nombres.h"

@@ -1,7 +1,7 @@
 // What an ordinary user's files do to the renderer: names as people type them, a disk that fills
 // up, samples that are garbage, a damaged FLAC frame, more tracks than a process may open. None of
 // them may cost a file, crash the renderer, or print a number that is not one.
-#include "LectureAudio.h"
+#include "Reconnaissance.h"
 #include "Processus.h"
 
 #include "../belvane/SignauxSonie.h"
@@ -402,7 +402,7 @@ TEST (FichiersHostiles, TrameFlacAbimee)
 
     const auto ouvrir = [] (const juce::MemoryBlock& m)
     {
-        return rendu::LectureAudio::ouvrir (std::make_unique<juce::MemoryInputStream> (m, true));
+        return rendu::ouvrirLecture (std::make_unique<juce::MemoryInputStream> (m, true));
     };
     const auto toutLire = [] (rendu::LectureAudio& l)
     {

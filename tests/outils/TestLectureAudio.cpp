@@ -1,5 +1,5 @@
 #include "EcritureAudio.h"
-#include "LectureAudio.h"
+#include "Reconnaissance.h"
 #include "Processus.h"
 #include "Rendu.h"
 
@@ -51,7 +51,7 @@ namespace
 
     std::unique_ptr<rendu::LectureAudio> ouvrir (const juce::MemoryBlock& octets)
     {
-        return rendu::LectureAudio::ouvrir (std::make_unique<juce::MemoryInputStream> (octets, true));
+        return rendu::ouvrirLecture (std::make_unique<juce::MemoryInputStream> (octets, true));
     }
 
     void ajouter (juce::MemoryBlock& m, const void* o, size_t n) { m.append (o, n); }

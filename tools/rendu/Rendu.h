@@ -2,6 +2,8 @@
 
 #include "CretePointe.h"
 #include "Etage.h"
+#include "Rapport.h"
+#include "SortieMesuree.h"
 #include "Source.h"
 
 #include "belvane/autoreglage/Mesure.h"
@@ -17,23 +19,6 @@
 namespace rendu
 {
 
-// What a render did, as the report prints it.
-struct Rapport
-{
-    double frequence = 0.0;
-    int canaux = 0;
-    int64_t echantillons = 0;   // processed: the input's real length
-    int latence = 0;
-    double creteEntree = 0.0;   // true peak of the input, dBTP
-    double creteSortie = 0.0;   // true peak of the output, dBTP
-    float clipMax = 0.0f;       // largest clipper reduction, dB
-    float limitMax = 0.0f;      // largest limiter reduction, dB
-    double picEntree = 0.0;     // largest oversampled peak into the clipper, after the gains, dB
-    double ecrasement = 0.0;    // dB removed at most, as Auto counts it (belvane::autoreglage::ecrasementDuBloc)
-    int depassements = 0;       // ceiling overshoot events
-    int picsFantomes = 0;       // of those, between samples only
-};
-
 // A render, as a chain of stages over one stream (Etage): the input read ahead on another thread;
 // its true peak measured; the plug-in's processor in host blocks of `tailleBloc` samples, the
 // latency taken out (output sample k lines up with input sample k, both of the same length),
@@ -45,6 +30,13 @@ struct Rapport
 Rapport rendre (const Source& entree, const ostral::Reglages& reglages, Etage& sortie,
                 const std::function<void (double)>& progression = {}, int tailleBloc = 1024,
                 double abaissementDb = 0.0);
+
+// A render's report about what was written: the true peak of the samples themselves.
+inline Rapport ecrit (Rapport rapport, const SonieEcrite& sonie)
+{
+    rapport.creteSortie = sonie.crete;
+    return rapport;
+}
 
 // The same into a function, the output's true peak in the report.
 Rapport rendre (const Source& entree, const ostral::Reglages& reglages, const Ecriture& ecrire,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Album.h"
-#include "Bilan.h"
+#include "Cible.h"
 #include "RechercheCible.h"
 #include "SortieMesuree.h"
 

@@ -4,7 +4,6 @@
 #include "Ecrit.h"
 #include "Etage.h"
 #include "FormatSortie.h"
-#include "Rendu.h"
 
 #include "belvane/Releve.h"
 #include "belvane/autoreglage/Mesure.h"
@@ -26,13 +25,6 @@ struct SonieEcrite
     std::vector<double> blocs;                            // its 400 ms blocks, for an album's loudness
     double crete = -HUGE_VAL;                             // dBTP, of the samples written
 };
-
-// A render's report about what was written: the true peak of the samples themselves.
-inline Rapport ecrit (Rapport rapport, const SonieEcrite& sonie)
-{
-    rapport.creteSortie = sonie.crete;
-    return rapport;
-}
 
 // The loudness and the true peak of what goes through, measured once, as `--mesure` reads a file;
 // the stream passed on unchanged.

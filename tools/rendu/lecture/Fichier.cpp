@@ -1,6 +1,6 @@
 #include "Fichier.h"
 
-#include "AffichageBilan.h"
+#include "Reconnaissance.h"
 #include "Conversion.h"
 
 #include "belvane/texte/Langue.h"
@@ -19,6 +19,7 @@
 namespace rendu
 {
 
+using belvane::texte::minutes;
 using belvane::texte::nombre;
 using belvane::texte::tr;
 using belvane::texte::trf;
@@ -124,7 +125,7 @@ std::unique_ptr<Fichier> ouvrir (const juce::File& f, double frequence)
 
     try
     {
-        fichier->lecture = LectureAudio::ouvrir (std::make_unique<FluxLecture> (descripteur));
+        fichier->lecture = ouvrirLecture (std::make_unique<FluxLecture> (descripteur));
     }
     catch (const Illisible& e)
     {

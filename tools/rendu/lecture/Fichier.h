@@ -2,7 +2,7 @@
 
 #include "EcritureAudio.h"
 #include "LectureAudio.h"
-#include "Rendu.h"
+#include "Source.h"
 
 #include <juce_core/juce_core.h>
 

@@ -16,10 +16,9 @@ struct Illisible
     juce::String raison;
 };
 
-// An audio file's samples as the renderer and the measurement read them: WAV (RIFF or RF64; PCM
-// of 8, 16, 24 or 32 bits, or 32-bit float), AIFF and AIFF-C (the same, big- or little-endian),
-// and FLAC, recognised by their content whatever the name says. Only what the file holds is read:
-// a header that claims more is believed no further than the data goes. One thread at a time.
+// An audio file's samples as the renderer and the measurement read them, whatever its format
+// (ouvrirLecture finds it): only what the file holds is read, a header that claims more is
+// believed no further than the data goes. One thread at a time.
 class LectureAudio
 {
 public:
@@ -29,10 +28,6 @@ public:
     static constexpr float echantillonMax = 1048576.0f;
 
     virtual ~LectureAudio() = default;
-
-    // Reads the header; throws Illisible for a file that is none of those formats, or one this
-    // reader cannot decode (saying which when it knows).
-    static std::unique_ptr<LectureAudio> ouvrir (std::unique_ptr<juce::InputStream> flux);
 
     // Up to n frames from frame `debut` into channels 0 … canaux − 1 of `bloc`, from sample
     // `premier` on (channels the file lacks are left alone); returns how many it read, fewer than

@@ -18,14 +18,6 @@ using belvane::texte::trf;
 using belvane::texte::trn;
 using belvane::texte::u8;
 
-juce::String minutes (double secondes)
-{
-    const double dixiemes = std::round (secondes * 10.0);
-    const int64_t m = (int64_t) (dixiemes / 600.0);
-    const double s = (dixiemes - 600.0 * (double) m) / 10.0;
-    return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
-}
-
 namespace
 {
     const juce::String tiret = u8 ("\xe2\x80\x94");

@@ -2,6 +2,8 @@
 
 #include "Bilan.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,8 +12,7 @@
 namespace rendu
 {
 
-// A time in a file as the reports write it: «1:12,5».
-juce::String minutes (double secondes);
+using belvane::texte::minutes;
 
 // One measured file, or the reason it could not be read.
 struct FichierMesure

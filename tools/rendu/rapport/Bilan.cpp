@@ -1,5 +1,6 @@
 #include "Bilan.h"
 
+#include "CretePointe.h"
 #include "LectureAnticipee.h"
 
 #include <cmath>
@@ -127,26 +128,6 @@ BilanAlbum dresserBilanAlbum (const std::vector<const Bilan*>& pistes)
     album.porteRelative = belvane::Releve::porteRelative (blocs);
     album.plage = belvane::Releve::plage (courts);
     return album;
-}
-
-Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete)
-{
-    Verdict v;
-
-    if (integree.valide)
-    {
-        v.ecart = integree.integree - cible.lufs;
-        v.sonieOk = std::abs (*v.ecart) <= cible.tolerance;
-    }
-
-    if (cible.dbtp.has_value())
-    {
-        // Silence has no peak, and is under any limit.
-        v.creteAuDessus = std::isfinite (crete) ? crete - *cible.dbtp : moinsInfini;
-        v.creteOk = *v.creteAuDessus <= 0.0;
-    }
-
-    return v;
 }
 
 } // namespace rendu

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Rendu.h"
+#include "Cible.h"
+#include "Source.h"
 
 #include "belvane/Releve.h"
 #include "belvane/autoreglage/Mesure.h"
@@ -59,24 +60,5 @@ struct BilanAlbum
 };
 
 BilanAlbum dresserBilanAlbum (const std::vector<const Bilan*>& pistes);
-
-// A delivery target: integrated loudness within a tolerance, and if given a true-peak limit.
-struct Cible
-{
-    double lufs = -14.0;
-    std::optional<double> dbtp;
-    double tolerance = 1.0;   // LU either side
-};
-
-struct Verdict
-{
-    std::optional<double> ecart;   // integrated − target, LU; nothing when not measurable
-    bool sonieOk = false;
-    std::optional<double> creteAuDessus;   // true peak − limit, dB, when a limit is given
-    bool creteOk = true;
-    bool conforme() const noexcept { return sonieOk && creteOk; }
-};
-
-Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete);
 
 } // namespace rendu
