@@ -4,6 +4,7 @@
 #include "Nombres.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace belvane::texte
 {
@@ -49,6 +50,19 @@ namespace
     {
         return texte.length() > 40 ? texte.substring (0, 40) + u8 ("\xe2\x80\xa6") : texte;
     }
+}
+
+double lireValeur (const OptionDonnee& o)
+{
+    const auto& i = o.option->intervalle;
+    const auto v = lireNombre (o.valeur);
+    const bool entier = ! i.entier || (v.has_value() && *v == std::floor (*v) && ! o.valeur.containsAnyOf (".,eE"));
+
+    if (! v.has_value() || ! entier || *v < i.minimum || *v > i.maximum)
+        throw ErreurOption { trf ("valeur invalide pour %1 : « %2 » (%3 à %4%5)",
+                                  { o.nom, cite (o.valeur), nombre (i.minimum, 0), nombre (i.maximum, 0),
+                                    (*i.unite != 0 ? " " : "") + juce::String (i.unite) }) };
+    return *v;
 }
 
 juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table)
@@ -144,6 +158,31 @@ namespace
     }
 }
 
+namespace
+{
+    // A figure of an interval as the usage writes it: a whole number when it is one.
+    juce::String chiffre (double v)
+    {
+        return nombre (v, v == std::floor (v) ? 0 : 1);
+    }
+
+    // A row's help, with its bounds and its default when it has an interval.
+    juce::String aideComplete (const Option& o)
+    {
+        const auto& i = o.intervalle;
+        if (! i.present())
+            return tr (o.aide);
+
+        const juce::String unite = *i.unite != 0 ? " " + juce::String (i.unite) : juce::String();
+        const juce::String bornes = trf ("de %1 à %2%3", { chiffre (i.minimum), chiffre (i.maximum), unite });
+        if (i.defautEnMots != nullptr)
+            return trf ("%1, %2 ; %3 par défaut", { tr (o.aide), bornes, tr (i.defautEnMots) });
+        if (std::isnan (i.defaut))
+            return trf ("%1, %2", { tr (o.aide), bornes });
+        return trf ("%1, %2 ; %3 par défaut", { tr (o.aide), bornes, chiffre (i.defaut) });
+    }
+}
+
 juce::String nomDansLaLangue (const juce::String& francais, const std::vector<Option>& table)
 {
     for (const auto& o : table)
@@ -183,7 +222,7 @@ juce::String aideDesOptions (const std::vector<Option>& table)
         texte << juce::String::repeatedString (" ", colonne - position);
         position = colonne;
 
-        for (const auto& mot : motsInsecables (tr (o.aide)))
+        for (const auto& mot : motsInsecables (aideComplete (o)))
         {
             if (position > colonne && position + 1 + mot.length() > largeur)
             {

@@ -2,12 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <vector>
 
 // A command line read against a tool's table of options: every option has a French and an
 // English name, both always understood. Any thread.
 namespace belvane::texte
 {
+    // The numbers an option's value may be, and its default: what the usage says of it and what
+    // the reader checks, from one place.
+    struct Intervalle
+    {
+        double minimum = 0.0, maximum = 0.0;
+        const char* unite = "";          // «dB», «Hz»: as the usage writes it after the number
+        double defaut = std::numeric_limits<double>::quiet_NaN();   // none: NaN
+        bool entier = false;             // a count: a whole number
+        const char* defautEnMots = nullptr;   // a default that is no number («celle de l'entrée»), a message
+
+        bool present() const noexcept { return minimum < maximum; }
+    };
+
     struct Option
     {
         const char* francais;            // «--entree»
@@ -17,6 +31,7 @@ namespace belvane::texte
         const char* argument = nullptr;  // its value as the usage names it, «DB» (a message)
         const char* aide = nullptr;      // its help (a message, in French: aTraduire); none: not listed
         bool repetable = false;          // may be given again, each time with a value of its own
+        Intervalle intervalle {};        // for a number: its bounds, its unit, its default
     };
 
     // An option as given: its row in the table, the name typed, its value.
@@ -45,6 +60,10 @@ namespace belvane::texte
     // to a switch, or an option given twice (under either of its names) that is not repeatable.
     LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Option>& table);
 
+    // The number an option's value spells, within its row's interval (a whole number for a
+    // count); throws ErreurOption, quoting the value and the bounds, for anything else.
+    double lireValeur (const OptionDonnee& option);
+
     // The name of the table nearest to `inconnu`, when it is within a typo of it (at most a
     // quarter of its letters changed, added, removed or swapped); empty otherwise.
     juce::String plusProche (const juce::String& inconnu, const std::vector<Option>& table);
@@ -54,7 +73,8 @@ namespace belvane::texte
     juce::String nomDansLaLangue (const juce::String& francais, const std::vector<Option>& table);
 
     // The usage's list of options, one row of the table after the other, in the user's
-    // language: «  --input DB (--entree)      Input gain, …», the help wrapped at 94 columns.
+    // language: «  --input DB (--entree)      Input gain, …», the help wrapped at 94 columns and
+    // followed by the row's bounds and default when it has an interval.
     juce::String aideDesOptions (const std::vector<Option>& table);
 
     // A tool's whole usage in the user's language: `debut` (its synopsis, a message), the rows,
