@@ -56,6 +56,15 @@ juce::String nombre (double v, int decimales)
     return v < 0 && ! litZero (figure) ? signeMoins() + figure : figure;
 }
 
+juce::String hertz (double frequence)
+{
+    // French groups the thousands with a narrow space; English, as audio writes rates, not at all.
+    auto hz = juce::String ((int) std::lround (frequence));
+    if (hz.length() > 3 && enFrancais())
+        hz = hz.dropLastCharacters (3) + u8 ("\xe2\x80\xaf") + hz.getLastCharacters (3);
+    return hz + " Hz";
+}
+
 juce::String minutes (double secondes)
 {
     const double dixiemes = std::round (secondes * 10.0);

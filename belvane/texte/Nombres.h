@@ -26,6 +26,10 @@ namespace belvane::texte
     // infinities as «−∞» and «+inf».
     juce::String nombre (double v, int decimales);
 
+    // A rate as the language writes it: «44 100 Hz» (a narrow space between thousands) in
+    // French, «44100 Hz» in English, as audio writes rates.
+    juce::String hertz (double frequence);
+
     // A time in a file as the reports write it: «1:12,5» (in English «1:12.5»).
     juce::String minutes (double secondes);
 

@@ -137,14 +137,20 @@ namespace
         return numero > 0 && numero <= std::numeric_limits<pid_t>::max() && ::kill ((pid_t) numero, 0) != 0 && errno == ESRCH;
     }
 
-    // A rename on the disk too: the folder that holds it, synchronised.
-    void synchroniserDossier (const juce::File& destination)
+    // Every output is put in place here, whole and on the disk: renamed over its destination in
+    // one step (never a moment without either file), the rename itself on the disk too (the
+    // folder that holds it, synchronised). 0, or the errno of the rename.
+    int placerFichier (const juce::File& temporaire, const juce::File& destination)
     {
+        if (std::rename (enOctets (temporaire).c_str(), enOctets (destination).c_str()) != 0)
+            return errno;
+
         if (const int d = ::open (enOctets (destination.getParentDirectory()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0)
         {
             ::fsync (d);
             ::close (d);
         }
+        return 0;
     }
 
     // The rest of a write that the system took only in part, until all of it is taken or it
@@ -401,8 +407,8 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
         code = errno;
     if (d >= 0 && ::close (d) != 0 && code == 0 && errno != EINTR)
         code = errno;
-    if (code == 0 && std::rename (enOctets (chemin).c_str(), enOctets (cheminDestination).c_str()) != 0)
-        code = errno;
+    if (code == 0)
+        code = placerFichier (temporaire, destination);
 
     if (code != 0)
         ::unlink (enOctets (chemin).c_str());
@@ -410,8 +416,6 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
 
     if (code != 0)
         throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { cheminDestination, raisonSysteme (code) }) };
-
-    synchroniserDossier (destination);
 }
 
 const char* EcritureAudio::extension (Conteneur conteneur)
@@ -540,16 +544,12 @@ void EcritureAudio::achever()
 
 void EcritureAudio::placer()
 {
-    // rename() replaces the destination in one step: never a moment without either file.
-    if (temporaire != juce::File()
-        && std::rename (enOctets (temporaire).c_str(), enOctets (destination).c_str()) != 0)
-    {
-        erreurSysteme = errno;
-        echouer (tr ("impossible de créer %1"));
-    }
-
     if (temporaire != juce::File())
-        synchroniserDossier (destination);
+        if (const int code = placerFichier (temporaire, destination); code != 0)
+        {
+            erreurSysteme = code;
+            echouer (tr ("impossible de créer %1"));
+        }
 
     temporaire = juce::File();
     oublier (place);

@@ -6,14 +6,6 @@
 namespace rendu
 {
 
-juce::String hertz (double frequence)
-{
-    // French groups the thousands with a narrow space; English, as audio writes rates, not at all.
-    auto hz = juce::String ((int) std::lround (frequence));
-    if (hz.length() > 3 && belvane::texte::enFrancais())
-        hz = hz.dropLastCharacters (3) + belvane::texte::u8 ("\xe2\x80\xaf") + hz.getLastCharacters (3);
-    return hz + " Hz";
-}
 
 juce::String FormatSortie::enTexte (double frequenceEcrite, double depuis) const
 {

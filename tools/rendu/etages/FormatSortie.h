@@ -3,6 +3,8 @@
 #include "EcritureAudio.h"
 #include "Tramage.h"
 
+#include "belvane/texte/Nombres.h"
+
 #include <juce_core/juce_core.h>
 
 namespace rendu
@@ -26,7 +28,6 @@ struct FormatSortie
     juce::String enTexte (double frequence, double depuis = 0.0) const;
 };
 
-// A rate as French writes it, a thin space between thousands: «44 100 Hz».
-juce::String hertz (double frequence);
+using belvane::texte::hertz;
 
 } // namespace rendu

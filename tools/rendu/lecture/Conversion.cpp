@@ -1,9 +1,13 @@
 #include "Conversion.h"
 
+#include "ErreurFichier.h"
+
+#include "belvane/texte/Langue.h"
+#include "belvane/texte/Nombres.h"
+
 #include <soxr.h>
 
 #include <numeric>
-#include <stdexcept>
 
 namespace rendu
 {
@@ -32,7 +36,8 @@ namespace
             convertisseur.reset (soxr_create (source.frequence, frequence, (unsigned) canaux, &erreur, &io, &qualite, &execution));
 
             if (erreur != nullptr || convertisseur == nullptr)
-                throw std::runtime_error (std::string ("libsoxr : ") + soxr_strerror (erreur));
+                throw ErreurFichier { belvane::texte::trf ("conversion impossible de %1 à %2 : libsoxr : %3",
+                                                           { belvane::texte::hertz (source.frequence), belvane::texte::hertz (frequence), juce::String::fromUTF8 (soxr_strerror (erreur)) }) };
 
             // The grids meet every periodeEntree input samples, periodeSortie output samples.
             const auto de = std::llround (source.frequence), vers = std::llround (frequence);

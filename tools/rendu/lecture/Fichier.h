@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EcritureAudio.h"
+#include "ErreurFichier.h"
 #include "LectureAudio.h"
 #include "Source.h"
 
@@ -11,12 +12,6 @@
 
 namespace rendu
 {
-
-// Why an input cannot be read, as a sentence for the user.
-struct ErreurFichier
-{
-    juce::String message;
-};
 
 // The rates a file may have: the engine's latency is known from 44.1 to 192 kHz, and below
 // 44.1 kHz it oversamples ×8 as there, down to telephone audio; a header outside says nothing a

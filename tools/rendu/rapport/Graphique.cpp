@@ -1,6 +1,7 @@
 #include "Graphique.h"
 
 #include "AffichageBilan.h"
+#include "EcritureAudio.h"
 #include "belvane/texte/Langue.h"
 #include "editeur/Dessin.h"
 
@@ -332,14 +333,20 @@ juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::
 
 juce::MemoryBlock enPng (const juce::Image& image)
 {
+    // Everything with a destructor is made before libpng may jump back here on an error: the
+    // jump skips no one's end.
     juce::MemoryOutputStream flux;
+    const juce::Image rgb = image.convertedToFormat (juce::Image::RGB);
+    const juce::Image::BitmapData pixels (rgb, juce::Image::BitmapData::readOnly);
+    jassert (pixels.pixelStride == 3);
+
     auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
 
     if (info == nullptr || setjmp (png_jmpbuf (png)) != 0)
     {
         png_destroy_write_struct (&png, &info);
-        return {};
+        throw ecriture::ErreurEcriture { belvane::texte::tr ("l'image PNG n'a pas pu être codée (libpng)") };
     }
 
     png_set_write_fn (png, &flux, [] (png_structp p, png_bytep octets, png_size_t n)
@@ -352,9 +359,6 @@ juce::MemoryBlock enPng (const juce::Image& image)
     png_write_info (png, info);
 
     // The framework keeps an RGB picture's pixels as blue, green, red, three bytes each.
-    const juce::Image rgb = image.convertedToFormat (juce::Image::RGB);
-    const juce::Image::BitmapData pixels (rgb, juce::Image::BitmapData::readOnly);
-    jassert (pixels.pixelStride == 3);
     if (juce::PixelRGB::indexR == 2)
         png_set_bgr (png);
 

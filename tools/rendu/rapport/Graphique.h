@@ -30,9 +30,10 @@ public:
     PolicesEnAvance& operator= (const PolicesEnAvance&) = delete;
 };
 
-// An RGB picture as PNG bytes. Flat colours and lines compress well with the simplest row filter
-// and a light level: a few times faster than the framework's writer, which tries every filter
-// on every row, for a file about as small.
+// An RGB picture as PNG bytes (ecriture::ErreurEcriture when libpng cannot code it). Flat
+// colours and lines compress well with the simplest row filter and a light level: a few times
+// faster than the framework's writer, which tries every filter on every row, for a file about
+// as small.
 juce::MemoryBlock enPng (const juce::Image& image);
 
 } // namespace rendu
