@@ -3,7 +3,9 @@
 # every report is byte for byte the same, and the loudness measurement and the Auto decision on
 # each file too: the check for a change that must not alter the sound.
 # The files: a dense mix and a spiky mono track at 44.1, 48 and 96 kHz, lengths that are not a
-# multiple of any block size; the settings: defaults, hard, soft, Delta, 24-bit output.
+# multiple of any block size; the settings: defaults, hard, soft, Delta, 24-bit output, a CD's
+# FLAC (converted, 16-bit, dithered), targets, and the JSON report; then an album of all of them
+# to a target, with its JSON.
 #
 # Usage: scripts/comparer-rendus.sh ANCIEN_OSTRAL_RENDU NOUVEAU_OSTRAL_RENDU
 set -euo pipefail
@@ -55,27 +57,34 @@ for f in (44100, 48000, 96000):
     ecrire(f"pointes-{f}.wav", f, 1, 2.0, pointes)
 EOF
 
+# Each: the options, then the output's extension.
 reglages=(
-    ""
-    "--entree 12 --plafond -0,3 --caractere 100 --douceur 0"
-    "--entree 6 --plafond -2 --caractere 0 --douceur 100"
-    "--entree 9 --delta"
-    "--entree 3 --24bits"
+    "|wav"
+    "--entree 12 --plafond -0,3 --caractere 100 --douceur 0|wav"
+    "--entree 6 --plafond -2 --caractere 0 --douceur 100|wav"
+    "--entree 9 --delta|wav"
+    "--entree 3 --24bits|wav"
+    "--frequence 44100 --bits 16 --entree 4|flac"
+    "--cible -14,-1|wav"
+    "--cible -9 --caractere 80 --bits 24|aif"
+    "--entree 5 --json|wav"
 )
 
 differences=0
 comparaisons=0
 for fichier in "$travail"/*.wav; do
     for i in "${!reglages[@]}"; do
+        options=${reglages[$i]%|*}
+        extension=${reglages[$i]##*|}
         for programme in ancien nouveau; do
             # shellcheck disable=SC2086
-            "${!programme}" ${reglages[$i]} "$fichier" "$travail/sortie-$programme.wav" \
-                | grep -v "Sortie écrite dans" > "$travail/rapport-$programme.txt"
+            "${!programme}" $options "$fichier" "$travail/sortie-$programme.$extension" \
+                | sed -e "s|$travail/sortie-$programme|SORTIE|g" | grep -v "Sortie écrite dans" > "$travail/rapport-$programme.txt" || true
         done
         comparaisons=$((comparaisons + 1))
-        if ! cmp -s "$travail/sortie-ancien.wav" "$travail/sortie-nouveau.wav" \
+        if ! cmp -s "$travail/sortie-ancien.$extension" "$travail/sortie-nouveau.$extension" \
             || ! cmp -s "$travail/rapport-ancien.txt" "$travail/rapport-nouveau.txt"; then
-            echo "DIFFERENT: $(basename "$fichier") ${reglages[$i]:-(réglages par défaut)}"
+            echo "DIFFERENT: $(basename "$fichier") ${options:-(réglages par défaut)}"
             diff "$travail/rapport-ancien.txt" "$travail/rapport-nouveau.txt" || true
             differences=$((differences + 1))
         fi
@@ -88,6 +97,20 @@ for fichier in "$travail"/*.wav; do
         fi
     done
 done
+
+# The album to a target: every output and the report.
+for programme in ancien nouveau; do
+    mkdir -p "$travail/album-$programme"
+    "${!programme}" --cible -12,-1 --json --album "$travail/album-$programme" "$travail"/*.wav \
+        | sed -e "s|$travail/album-$programme|ALBUM|g" > "$travail/album-$programme.json" 2>/dev/null || true
+done
+comparaisons=$((comparaisons + 1))
+if ! diff -r "$travail/album-ancien" "$travail/album-nouveau" >/dev/null \
+    || ! cmp -s "$travail/album-ancien.json" "$travail/album-nouveau.json"; then
+    echo "DIFFERENT: --cible -12,-1 --json --album"
+    diff "$travail/album-ancien.json" "$travail/album-nouveau.json" || true
+    differences=$((differences + 1))
+fi
 
 echo "comparer-rendus: $comparaisons comparisons, $differences different"
 [[ $differences -eq 0 ]]

@@ -310,6 +310,174 @@ namespace
                                           { belvane::texte::nombre (*secondes, 2) })
                                    : tr ("le fichier est silencieux (sous −70 LUFS) : pas de sonie à amener à la cible, rien n'est écrit") };
     }
+
+    // What a search for a target does with whole passes, the same for one file and for an
+    // album: each pass at a gain renders everything once, its outputs held hidden when asked;
+    // the closest pass within the rule is kept, and put in place at the end.
+    class Passes
+    {
+    public:
+        virtual ~Passes() = default;
+
+        // What a pass does with its outputs: only weighs them (a trial for an output that takes
+        // one stream), holds them hidden (a trial), or writes them in place.
+        enum class Sortie { pesee, enAttente, ecrite };
+
+        // One whole pass at a gain with these settings; what it gave.
+        virtual Essai passer (const ostral::Reglages& reglages, double gain, Sortie sortie) = 0;
+
+        // The pass just made, held, becomes the one kept (the one kept before is dropped); or it
+        // is dropped.
+        virtual void garder() = 0;
+        virtual void jeter() = 0;
+
+        // The kept pass's outputs put in place: they are what was written.
+        virtual void placerGarde() = 0;
+
+        // The highest true peak of what was written.
+        virtual double crete() const = 0;
+    };
+
+    // The search over whole passes from where the excerpts left it, held passes when `retenir`
+    // (an output that can be renamed over; else weighed only), then what it found: the closest pass put in place,
+    // or the gain found passed once more, written; and once more at a lower ceiling when the
+    // report's meter reads what was written over the ceiling.
+    RechercheCible::Issue viserEnPasses (Passes& passes, const Depart& depart, const ostral::Reglages& reglages, double cible,
+                                         bool retenir, ostral::Reglages& retenus)
+    {
+        auto r = recherche (cible);
+        r.penteInitiale = depart.pente;
+        std::optional<Essai> garde;
+
+        r.essayer = [&] (double gain)
+        {
+            const auto e = passes.passer (reglages, gain, retenir ? Passes::Sortie::enAttente : Passes::Sortie::pesee);
+
+            if (retenir && r.prefere (e, garde ? &*garde : nullptr))
+            {
+                passes.garder();
+                garde = e;
+            }
+            else
+            {
+                passes.jeter();
+            }
+
+            return e;
+        };
+
+        auto issue = r.chercher (depart.gain);
+        const double gain = issue.retenu.gain;
+        retenus = reglagesPourGain (reglages, gain);
+
+        if (garde && garde->gain == gain)
+            passes.placerGarde();
+        else
+            passes.passer (reglages, gain, Passes::Sortie::ecrite);
+
+        if (const auto plusBas = sousLaLimite (reglages, passes.crete()))
+        {
+            passes.passer (*plusBas, gain, Passes::Sortie::ecrite);
+            retenus = reglagesPourGain (*plusBas, gain);
+            ++issue.essais;
+        }
+
+        return issue;
+    }
+
+    // One file's passes: its output held hidden or written; a device output takes one stream,
+    // so its trials are only weighed.
+    class PassesFichier final : public Passes
+    {
+    public:
+        PassesFichier (const Source& e, const juce::File& d, const FormatSortie& f, const std::function<void (double)>& p)
+            : entree (e), destination (d), format (f), progression (p) {}
+
+        Essai passer (const ostral::Reglages& reglages, double gain, Sortie sortie) override
+        {
+            dernier = passerUneFois (entree, sortie != Sortie::pesee ? &destination : nullptr, format, progression, reglages, gain,
+                                     sortie == Sortie::enAttente ? &fichierDernier : nullptr);
+            if (sortie == Sortie::ecrite)
+                ecrit = dernier;
+            return { gain, sonie (dernier.sonie.integree), ecrasement (dernier.rapport, reglages) };
+        }
+
+        void garder() override
+        {
+            garde = dernier;
+            fichierGarde = std::move (fichierDernier);
+        }
+
+        void jeter() override { fichierDernier.reset(); }
+
+        void placerGarde() override
+        {
+            fichierGarde->placer();
+            ecrit = garde;
+        }
+
+        double crete() const override { return ecrit.rapport.creteSortie; }
+
+        bool versPeripherique() const { return ecriture::EcritureAudio::versPeripherique (destination); }
+
+        RenduVise ecrit;   // what was written
+
+    private:
+        const Source& entree;
+        const juce::File& destination;
+        const FormatSortie& format;
+        const std::function<void (double)>& progression;
+        RenduVise dernier, garde;
+        std::unique_ptr<ecriture::EcritureAudio> fichierDernier, fichierGarde;
+    };
+
+    // An album's passes: every track each time, `travaux` at a time, one gain for the record.
+    class PassesAlbum final : public Passes
+    {
+    public:
+        PassesAlbum (std::vector<Piste>& p, const FormatSortie& f, int t, const std::function<void (double)>& pr)
+            : pistes (p), format (f), travaux (t), progression (pr) {}
+
+        Essai passer (const ostral::Reglages& reglages, double gain, Sortie sortie) override
+        {
+            rendreAlbum (pistes, Passe { reglagesPourGain (reglages, gain), abaissementPourGain (gain), sortie != Sortie::ecrite },
+                         format, travaux, progression);
+            Essai e { gain, sonie (sonieDeLAlbum (pistes)), 0.0 };
+
+            for (const auto& p : pistes)
+                if (p.rapport.has_value())
+                    e.ecrasement = std::max (e.ecrasement, ecrasement (*p.rapport, reglages));
+            return e;
+        }
+
+        // The kept tracks hold their outputs; the tracks themselves hold none until the next pass.
+        void garder() override
+        {
+            garde = pistes;
+            jeter();
+        }
+
+        void jeter() override
+        {
+            for (auto& p : pistes)
+                p.enAttente.reset();
+        }
+
+        void placerGarde() override
+        {
+            pistes = std::move (*garde);
+            placer (pistes);
+        }
+
+        double crete() const override { return creteDesPistes (pistes); }
+
+    private:
+        std::vector<Piste>& pistes;
+        const FormatSortie& format;
+        int travaux;
+        const std::function<void (double)>& progression;
+        std::optional<std::vector<Piste>> garde;
+    };
 }
 
 ostral::Reglages reglagesPourGain (ostral::Reglages reglages, double gain)
@@ -322,80 +490,21 @@ RenduVise rendreVise (const Source& entree, const ostral::Reglages& reglagesDonn
                       const juce::File& destination, const FormatSortie& format,
                       const std::function<void (double)>& progression)
 {
-    const bool garder = ! ecriture::EcritureAudio::versPeripherique (destination);
-
-    // The closest trial so far, its output held hidden.
-    struct Candidat
-    {
-        RenduVise rendu;
-        std::unique_ptr<ecriture::EcritureAudio> fichier;
-    };
-    std::optional<Candidat> garde;
-
-    const auto passer = [&] (const ostral::Reglages& reglagesPasse, double gain, bool ecrire,
-                             std::unique_ptr<ecriture::EcritureAudio>* fichier)
-    {
-        return passerUneFois (entree, ecrire ? &destination : nullptr, format, progression, reglagesPasse, gain, fichier);
-    };
-
-    RenduVise resultat;
     const auto pesee = peser (entree);
-    resultat.visee.sonieEntree = pesee.sonie;
-
     if (! std::isfinite (sonie (pesee.sonie)))
         rienAMesurer ((double) entree.echantillons / entree.frequence);
 
     const auto partie = partir (pesee.extraits.vides() ? std::vector<ExtraitsEntree> {}
                                                        : std::vector<ExtraitsEntree> { { &pesee.extraits.audio(), entree.frequence } },
                                 reglagesDonnes, pesee.blocs, pesee.sonie, cible);
-    const auto& depart = partie.first;
-    const auto& reglages = partie.second;
 
-    auto r = recherche (cible);
-    r.essayer = [&] (double gain)
-    {
-        Candidat c;
-        c.rendu = passer (reglages, gain, garder, &c.fichier);
-        const Essai e { gain, sonie (c.rendu.sonie.integree), ecrasement (c.rendu.rapport, reglages) };
-
-        if (r.prefere (e, garde ? &garde->rendu.visee.issue.retenu : nullptr))
-        {
-            c.rendu.visee.issue.retenu = e;
-            garde = std::move (c);
-        }
-
-        return e;
-    };
-    r.penteInitiale = depart.pente;
-    resultat.visee.issue = r.chercher (depart.gain);
-
-    const double gain = resultat.visee.issue.retenu.gain;
-    resultat.visee.reglages = reglagesPourGain (reglages, gain);
-
-    if (garde && garde->fichier != nullptr && garde->rendu.visee.issue.retenu.gain == gain)
-    {
-        garde->fichier->placer();
-        resultat.rapport = garde->rendu.rapport;
-        resultat.sonie = garde->rendu.sonie;
-    }
-    else
-    {
-        // Nothing kept within the rule, or a device that takes one stream only: once more, written.
-        garde.reset();
-        const auto dernier = passer (reglages, gain, true, nullptr);
-        resultat.rapport = dernier.rapport;
-        resultat.sonie = dernier.sonie;
-    }
-
-    if (const auto plusBas = sousLaLimite (reglages, resultat.rapport.creteSortie))
-    {
-        const auto dernier = passer (*plusBas, gain, true, nullptr);
-        resultat.rapport = dernier.rapport;
-        resultat.sonie = dernier.sonie;
-        resultat.visee.reglages = reglagesPourGain (*plusBas, gain);
-        ++resultat.visee.issue.essais;
-    }
-
+    PassesFichier passes (entree, destination, format, progression);
+    RenduVise resultat;
+    resultat.visee.sonieEntree = pesee.sonie;
+    resultat.visee.issue = viserEnPasses (passes, partie.first, partie.second, cible, ! passes.versPeripherique(),
+                                          resultat.visee.reglages);
+    resultat.rapport = passes.ecrit.rapport;
+    resultat.sonie = passes.ecrit.sonie;
     return resultat;
 }
 
@@ -406,16 +515,6 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     visee.sonieEntree = sonieDesEntrees (pistes);
     if (! std::isfinite (sonie (visee.sonieEntree)))
         rienAMesurer (std::nullopt);
-
-    // The tracks as the closest trial left them, their outputs held hidden.
-    std::optional<std::vector<Piste>> garde;
-    Essai essaiGarde;
-
-    const auto passe = [&] (const ostral::Reglages& reglagesPasse, double gain, bool enAttente)
-    {
-        rendreAlbum (pistes, Passe { reglagesPourGain (reglagesPasse, gain), abaissementPourGain (gain), enAttente },
-                     format, travaux, progression);
-    };
 
     // Each track's excerpts, at its own rate, and the blocks of all inputs.
     std::vector<ExtraitsEntree> extraits;
@@ -428,54 +527,11 @@ Visee rendreAlbumVise (std::vector<Piste>& pistes, const ostral::Reglages& regla
     }
 
     const auto partie = partir (extraits, reglagesDonnes, blocsEntree, visee.sonieEntree, cible);
-    const auto& depart = partie.first;
-    const auto& reglages = partie.second;
     for (auto& p : pistes)
         p.extraits = {};
 
-    auto r = recherche (cible);
-    r.penteInitiale = depart.pente;
-    r.essayer = [&] (double gain)
-    {
-        passe (reglages, gain, true);
-        Essai e { gain, sonie (sonieDeLAlbum (pistes)), 0.0 };
-
-        for (const auto& p : pistes)
-            if (p.rapport.has_value())
-                e.ecrasement = std::max (e.ecrasement, ecrasement (*p.rapport, reglages));
-
-        if (r.prefere (e, garde ? &essaiGarde : nullptr))
-        {
-            garde = pistes;
-            essaiGarde = e;
-        }
-
-        for (auto& p : pistes)
-            p.enAttente.reset();
-        return e;
-    };
-    visee.issue = r.chercher (depart.gain);
-
-    if (garde && essaiGarde.gain == visee.issue.retenu.gain)
-    {
-        pistes = std::move (*garde);
-        placer (pistes);
-    }
-    else
-    {
-        garde.reset();
-        passe (reglages, visee.issue.retenu.gain, false);
-    }
-
-    visee.reglages = reglagesPourGain (reglages, visee.issue.retenu.gain);
-
-    if (const auto plusBas = sousLaLimite (reglages, creteDesPistes (pistes)))
-    {
-        passe (*plusBas, visee.issue.retenu.gain, false);
-        visee.reglages = reglagesPourGain (*plusBas, visee.issue.retenu.gain);
-        ++visee.issue.essais;
-    }
-
+    PassesAlbum passes (pistes, format, travaux, progression);
+    visee.issue = viserEnPasses (passes, partie.first, partie.second, cible, true, visee.reglages);
     return visee;
 }
 
