@@ -100,7 +100,6 @@ namespace
     {
         const int taps = 2 * demi;
         const double i0Beta = kaiser::besselI0 (beta);
-        const double pi = 3.14159265358979323846;
         std::vector<float> lignes;
 
         for (const int p : phases)
@@ -111,10 +110,7 @@ namespace
 
             for (int j = 0; j < taps; ++j)
             {
-                const double u = (double) p / MesureCrete::facteur + (demi - 1) - j;   // distance to the point
-                const double r = u / demi;
-                const double fenetre = std::abs (r) < 1.0 ? kaiser::besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
-                c[(size_t) j] = std::sin (pi * u) / (pi * u) * fenetre;
+                c[(size_t) j] = kaiser::point ((double) p / MesureCrete::facteur + (demi - 1) - j, demi, 1.0, beta, i0Beta);
                 somme += c[(size_t) j];
             }
 

@@ -112,22 +112,14 @@ void Reechantillonneur::preparer (int haut, int bas)
 
     constexpr double beta = 7.85726;   // Kaiser's formula for 80 dB of stop-band attenuation
     const double i0Beta = kaiser::besselI0 (beta);
-    const double pi = 3.14159265358979323846;
     const int longueur = tapsParPhase * L + 1;
     const int centre = 32 * L;
-    const double fc = 0.5 * std::min ((double) L / M, 1.0);
+    const double coupure = std::min ((double) L / M, 1.0);   // of the lower Nyquist frequency
 
+    // One sinc at the high rate, 32 input samples on each side; each phase normalised below.
     std::vector<double> prototype ((size_t) longueur);
-
     for (int i = 0; i < longueur; ++i)
-    {
-        const int l = i - centre;
-        const double x = (double) l / L;
-        const double sinc = std::abs (x) < 1.0e-12 ? 2.0 * fc : std::sin (2.0 * pi * fc * x) / (pi * x);
-        const double r = (double) l / centre;
-        const double fenetre = std::abs (r) <= 1.0 ? kaiser::besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
-        prototype[(size_t) i] = sinc * fenetre;
-    }
+        prototype[(size_t) i] = kaiser::point ((double) (i - centre) / L, tapsParPhase / 2, coupure, beta, i0Beta);
 
     coefficients.assign ((size_t) (L * tapsParPhase), 0.0f);
 

@@ -186,22 +186,10 @@ void Moteur::construireNoyau()
 
         for (int j = 0; j < nombreTaps; ++j)
         {
-            const int n = nombrePhases * j + p;
-            double v = 0.0;
-
-            if (n <= 2 * milieu)
-            {
-                const double x = n - milieu;
-                const double a = coupureNoyau * x / nombrePhases;
-                const double sinc = std::abs (a) < 1.0e-12 ? 1.0
-                                                           : std::sin (juce::MathConstants<double>::pi * a)
-                                                                 / (juce::MathConstants<double>::pi * a);
-                const double r = x / milieu;
-                v = sinc * belvane::kaiser::besselI0 (betaKaiser * std::sqrt (std::max (0.0, 1.0 - r * r))) / b;
-            }
-
-            valeurs[j] = v;
-            somme += v;
+            // Tap j of phase p lies (16 j + p − 1024) sixteenths from the centre.
+            const double distance = (double) (nombrePhases * j + p - milieu) / nombrePhases;
+            valeurs[j] = belvane::kaiser::point (distance, centreNoyau, coupureNoyau, betaKaiser, b);
+            somme += valeurs[j];
         }
 
         for (int j = 0; j < nombreTaps; ++j)
