@@ -24,9 +24,9 @@ namespace parametres
     inline constexpr Parametre douceur { "douceur", "Soft", 0.0f, 100.0f, 1.0f, 30.0f, "%" };
     inline constexpr Parametre delta { "delta", "Delta", 0.0f, 1.0f, 1.0f, 0.0f, "" };   // a switch
 
-    // In the host's index order; the four continuous ones first.
+    // In the host's index order; the four continuous ones first, and only they in `continus`.
     inline constexpr std::array<Parametre, 5> tous { entree, plafond, caractere, douceur, delta };
-    inline constexpr std::array<Parametre, 4> continus { entree, plafond, caractere, douceur };
+    inline constexpr std::array<Parametre, 4> continus { tous[0], tous[1], tous[2], tous[3] };
 }
 
 } // namespace ostral

@@ -2,6 +2,9 @@
 
 #include "Parametres.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace ostral
 {
 
@@ -36,13 +39,30 @@ struct Champ
     }
 };
 
-// In the host's index order, as parametres::tous.
-inline const Champ champs[] = {
+// In the host's index order, as parametres::tous (the compiler checks it below).
+inline constexpr Champ champs[] = {
     { parametres::entree, &Reglages::entree, nullptr, "entree_db" },
     { parametres::plafond, &Reglages::plafond, nullptr, "plafond_dbtp" },
     { parametres::caractere, &Reglages::caractere, nullptr, "caractere_pourcent" },
     { parametres::douceur, &Reglages::douceur, nullptr, "douceur_pourcent" },
     { parametres::delta, nullptr, &Reglages::delta, "delta" },
 };
+
+namespace detail
+{
+    constexpr bool memeTexte (const char* a, const char* b) { return *a == *b && (*a == '\0' || memeTexte (a + 1, b + 1)); }
+
+    constexpr bool dansLOrdre()
+    {
+        if (std::size (champs) != parametres::tous.size())
+            return false;
+        for (size_t i = 0; i < parametres::tous.size(); ++i)
+            if (! memeTexte (champs[i].parametre.id, parametres::tous[i].id)
+                || (champs[i].continu != nullptr) != (i < parametres::continus.size()))
+                return false;
+        return true;
+    }
+}
+static_assert (detail::dansLOrdre(), "the settings' fields in the parameters' order, the continuous ones first");
 
 } // namespace ostral
