@@ -9,6 +9,7 @@ paquets=(
     cmake g++ make pkg-config gettext
     juce-modules-source
     libflac-dev libsoxr-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libavcodec-dev libavutil-dev libswresample-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     fonts-dejavu-core
@@ -20,7 +21,7 @@ for option in "$@"; do
         --tests)
             tests=1
             paquets+=(
-                libgtest-dev libbenchmark-dev libebur128-dev sndfile-programs flac locales parallel rsync
+                libgtest-dev libbenchmark-dev libebur128-dev sndfile-programs flac ffmpeg locales parallel rsync
                 jalv jackd2 ardour xvfb xauth valgrind
                 clang libclang-rt-14-dev
                 xsettingsd xdotool imagemagick

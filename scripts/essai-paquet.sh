@@ -42,6 +42,9 @@ uri=https://belvane.example/lv2/ostral
 dans lv2ls | grep -qx "$uri" && echo "lv2ls: $uri"
 dans lv2bench "$uri" | tail -2
 dans sh -c 'cd /tmp && ostral-rendu --demo 2' | tail -3
+# The codecs come with the package's dependencies (libavcodec and its encoders).
+dans sh -c 'cd /tmp && ostral-rendu --mesure --codec aac:128,mp3:192,opus:96,vorbis:128 ostral-demo-sortie.wav' | grep -A4 -i 'decod'
+dans sh -c 'cd /tmp && ostral-rendu --mesure --codec=opus:96 --json ostral-demo-sortie.wav' | grep -q '"codec": "opus:96"' 
 dans man -P cat ostral-rendu | head -6
 dans man -L fr -P cat ostral-rendu | grep -m1 -A1 '^NOM'
 # Messages: the English catalogue from /usr/share/locale, French with no locale generated.

@@ -120,6 +120,11 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
             throw ErreurOption { trf ("%1 ne prend pas de valeur", { nom }) };
         if (egal)
             valeur = a.fromFirstOccurrenceOf ("=", false, false);
+        else if (option->valeur && option->valeurPossible != nullptr)
+        {
+            if (i + 1 < args.size() && option->valeurPossible (args[i + 1]))
+                valeur = args[++i];
+        }
         else if (option->valeur)
         {
             if (i + 1 >= args.size())
@@ -207,7 +212,7 @@ juce::String aideDesOptions (const std::vector<Option>& table)
         if (o.court != nullptr)
             nom << ", " << o.court;
         if (o.argument != nullptr)
-            nom << " " << tr (o.argument);
+            nom << (o.valeurPossible != nullptr ? " [" + tr (o.argument) + "]" : " " + tr (o.argument));
         if (juce::String (o.anglais) != o.francais)
             nom << " (" << (francais ? o.anglais : o.francais) << ")";
 

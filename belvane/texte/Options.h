@@ -32,6 +32,9 @@ namespace belvane::texte
         const char* aide = nullptr;      // its help (a message, in French: aTraduire); none: not listed
         bool repetable = false;          // may be given again, each time with a value of its own
         Intervalle intervalle {};        // for a number: its bounds, its unit, its default
+        // For a value that may be left out: what can be one. The next word is the value only
+        // when this says it can be (a file's name is not); «--name=value» always is. Empty alone.
+        bool (*valeurPossible) (const juce::String& mot) = nullptr;
     };
 
     // An option as given: its row in the table, the name typed, its value.

@@ -140,7 +140,7 @@ namespace
     // Every output is put in place here, whole and on the disk: renamed over its destination in
     // one step (never a moment without either file), the rename itself on the disk too (the
     // folder that holds it, synchronised). 0, or the errno of the rename.
-    int placerFichier (const juce::File& temporaire, const juce::File& destination)
+    int placer (const juce::File& temporaire, const juce::File& destination)
     {
         if (std::rename (enOctets (temporaire).c_str(), enOctets (destination).c_str()) != 0)
             return errno;
@@ -408,7 +408,7 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
     if (d >= 0 && ::close (d) != 0 && code == 0 && errno != EINTR)
         code = errno;
     if (code == 0)
-        code = placerFichier (temporaire, destination);
+        code = placer (temporaire, destination);
 
     if (code != 0)
         ::unlink (enOctets (chemin).c_str());
@@ -416,6 +416,12 @@ void ecrireFichier (const juce::File& destination, const void* octets, size_t ta
 
     if (code != 0)
         throw ErreurEcriture { trf ("impossible d'écrire %1 : %2", { cheminDestination, raisonSysteme (code) }) };
+}
+
+void placerFichier (const juce::File& fichier, const juce::File& destination)
+{
+    if (const int code = placer (fichier, destination); code != 0)
+        throw ErreurEcriture { trf ("impossible de créer %1 : %2", { destination.getFullPathName(), raisonSysteme (code) }) };
 }
 
 const char* EcritureAudio::extension (Conteneur conteneur)
@@ -545,7 +551,7 @@ void EcritureAudio::achever()
 void EcritureAudio::placer()
 {
     if (temporaire != juce::File())
-        if (const int code = placerFichier (temporaire, destination); code != 0)
+        if (const int code = ecriture::placer (temporaire, destination); code != 0)
         {
             erreurSysteme = code;
             echouer (tr ("impossible de créer %1"));

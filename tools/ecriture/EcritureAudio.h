@@ -63,6 +63,9 @@ public:
     void achever();
     void placer();
 
+    // Once completed and until placed: the hidden file that holds it, for a caller to read back.
+    const juce::File& fichierCache() const noexcept { return temporaire; }
+
     // Whether `destination` is a device (written to as a stream, never replaced): an output on
     // trial cannot go there.
     static bool versPeripherique (const juce::File& destination);
@@ -90,6 +93,10 @@ private:
     // `quoi`: the message, with %1 for the file's path.
     [[noreturn]] void echouer (const juce::String& quoi);
 };
+
+// A whole file put in place of `destination` the way every output is: renamed over it in one
+// step, the rename on the disk. Throws ErreurEcriture.
+void placerFichier (const juce::File& fichier, const juce::File& destination);
 
 // A small file (a table, a picture) written whole the same way: into a hidden file beside
 // `destination`, every write checked, on the disk, then renamed over it; to a character device

@@ -1,5 +1,7 @@
 #include "Album.h"
 
+#include "Parallele.h"
+
 #include "EcritureAudio.h"
 #include "LectureAnticipee.h"
 
@@ -13,30 +15,6 @@
 
 namespace rendu
 {
-
-void enParallele (int n, int travaux, const std::function<void (int)>& travail, const std::function<void()>& attente)
-{
-    std::atomic<int> suivant { 0 }, finis { 0 };
-    const auto ouvrier = [&]
-    {
-        for (int i; (i = suivant++) < n; ++finis)
-            travail (i);
-    };
-
-    std::vector<std::thread> fils;
-    for (int t = 0; t < std::clamp (travaux, 1, std::max (n, 1)); ++t)
-        fils.emplace_back (ouvrier);
-
-    while (finis.load() < n)
-    {
-        if (attente)
-            attente();
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-
-    for (auto& f : fils)
-        f.join();
-}
 
 std::unique_ptr<Fichier> ouvrirEntree (const Piste& p)
 {

@@ -35,10 +35,6 @@ struct Piste
     juce::String erreur;                         // why the track has no output
 };
 
-// Runs `travail (i)` for i = 0 … n − 1 on `travaux` threads, each index once; returns when all
-// are done, calling `attente` on the calling thread about ten times a second meanwhile.
-void enParallele (int n, int travaux, const std::function<void (int)>& travail, const std::function<void()>& attente = {});
-
 // Opens the track's input, converted to the rate asked. Throws ErreurFichier.
 std::unique_ptr<Fichier> ouvrirEntree (const Piste& p);
 

@@ -1,12 +1,19 @@
 #include "Cible.h"
 
+#include "ostral/Parametres.h"
+
 #include <cmath>
 #include <limits>
 
 namespace rendu
 {
 
-Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete)
+double plafondDesCodecs (const std::optional<Cible>& cible)
+{
+    return cible.has_value() && cible->dbtp.has_value() ? *cible->dbtp : (double) ostral::parametres::plafond.defaut;
+}
+
+Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree, double crete, const std::vector<MesureCodec>& codecs)
 {
     Verdict v;
 
@@ -21,6 +28,13 @@ Verdict juger (const Cible& cible, const belvane::autoreglage::Mesure& integree,
         // Silence has no peak, and is under any limit.
         v.creteAuDessus = std::isfinite (crete) ? crete - *cible.dbtp : -std::numeric_limits<double>::infinity();
         v.creteOk = *v.creteAuDessus <= 0.0;
+    }
+
+    if (const auto pire = pireCodec (codecs, plafondDesCodecs (cible)); pire.mesure != nullptr)
+    {
+        v.codecsAuDessus = pire.exces;
+        v.pireCodec = pire.mesure->codec;
+        v.codecsOk = pire.exces <= 0.0;
     }
 
     return v;

@@ -94,6 +94,10 @@ void verifierDestinations (const Demande& d, const juce::File& ici)
         destinations.ecrire (destinationDuRendu (d, ici));
     }
 
+    // The codecs read the written file back, and try renders beside it.
+    if (d.codecs.has_value() && ! d.mesure && ecriture::EcritureAudio::versPeripherique (destinationDuRendu (d, ici)))
+        throw ErreurUsage { trf ("%1 lit le fichier écrit : pas avec une sortie vers un périphérique", { dansLaLangue ("--codec") }) };
+
     const std::pair<const std::optional<juce::String>*, const char*> traces[] = { { &d.courbe, ".csv" }, { &d.graphique, ".png" } };
     for (const auto& [trace, extension] : traces)
     {

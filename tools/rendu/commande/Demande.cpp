@@ -145,6 +145,19 @@ namespace
 
     using Poser = void (*) (Demande&, const OptionDonnee&);
 
+    // «aac:256» or «aac:256,opus:160»: a list of codecs, not a file's name.
+    bool estUneListeDeCodecs (const juce::String& mot)
+    {
+        for (const auto& morceau : juce::StringArray::fromTokens (mot, ",", ""))
+        {
+            const auto nom = morceau.upToFirstOccurrenceOf (":", false, false), debit = morceau.fromFirstOccurrenceOf (":", false, false);
+            if (! morceau.containsChar (':') || nom.isEmpty() || ! nom.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789")
+                || debit.isEmpty() || ! debit.containsOnly ("0123456789"))
+                return false;
+        }
+        return mot.isNotEmpty();
+    }
+
     // A row: the option as the reader and the usage take it, where its value goes, the modes
     // it goes with and what it cannot be given with; `horsMode`, why it goes nowhere else, when
     // the mode's own reason says too little (%1: its name).
@@ -202,6 +215,10 @@ namespace
         { { "--graphique", "--graph", true, nullptr, "PNG", aTraduire ("la même en image PNG (1600 × 500) : courbes momentanée et court terme, intégrée et cible, court terme max. et crête vraie marqués ; avec plusieurs fichiers, un dossier où écrire NOM.png") },
           [] (Demande& d, const OptionDonnee& o) { d.graphique = o.valeur; }, enRendu | enMesure | enDemo, 0,
           aTraduire ("%1 va avec --mesure ou le rendu d'un fichier") },
+        { { "--codec", "--codec", true, nullptr, aTraduire ("LISTE"), aTraduire ("les codecs des services d'écoute, comme aac:256,mp3:320,opus:160,vorbis:320, encodés et décodés ici par libavcodec (son AAC n'est pas celui des services) : avec --mesure, la crête vraie et la sonie de chaque décodé ; avec un rendu, un fichier dont chaque décodé reste sous le plafond ; seul : AAC 256 et 128, Vorbis 320, Opus 160 et MP3 320"),
+            false, {}, estUneListeDeCodecs },
+          [] (Demande& d, const OptionDonnee& o) { d.codecs = o.valeur.isEmpty() ? rendu::codecsParDefaut() : rendu::lireCodecs (o.nom, o.valeur); },
+          enRendu | enMesure | enAlbum | enDemo },
         { { "--auto", "--auto", false, nullptr, nullptr, aTraduire ("ce que ferait le bouton Auto, à l'écoute des six secondes les plus fortes du fichier, visant −10 LUFS sur ces six secondes (ou la sonie de --cible) ; avec SORTIE, rend le fichier avec ces réglages ; avec --cible et SORTIE : les autres réglages d'Auto, puis la cible sur tout le morceau") },
           [] (Demande& d, const OptionDonnee&) { d.autoDemande = true; }, enRendu | enDecision | enAlbum },
         { { "--depuis", "--from", true, nullptr, aTraduire ("SECONDES"), aTraduire ("avec --auto, écouter à partir de ce point"), false, { 0.0, 86400.0, "s" } },
@@ -217,10 +234,10 @@ namespace
               d.conteneur = lireParmi (o, valeurs);
           }, enAlbum, 0,
           aTraduire ("%1 va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") },
-        { { "--travaux", "--jobs", true, nullptr, "N", aTraduire ("avec --album, N morceaux à la fois"),
+        { { "--travaux", "--jobs", true, nullptr, "N", aTraduire ("avec --album, N morceaux à la fois ; avec --codec, N codecs à la fois"),
             false, { 1.0, 64.0, "", std::nan (""), true, aTraduire ("le nombre de cœurs") } },
-          [] (Demande& d, const OptionDonnee& o) { d.travaux = (int) belvane::texte::lireValeur (o); }, enAlbum, 0,
-          aTraduire ("%1 va avec --album, qui rend plusieurs morceaux à la fois") },
+          [] (Demande& d, const OptionDonnee& o) { d.travaux = (int) belvane::texte::lireValeur (o); }, enAlbum | enMesure | enRendu | enDemo, 0,
+          aTraduire ("%1 va avec --album ou --codec, qui font plusieurs choses à la fois") },
         { { "--json", "--json", false, nullptr, nullptr, aTraduire ("le rapport en JSON sur la sortie standard (les mêmes clés et des points décimaux dans toutes les langues)") },
           [] (Demande& d, const OptionDonnee&) { d.json = true; }, partout & ~enDecision, 0,
           aTraduire ("%1 va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") },
@@ -296,6 +313,8 @@ namespace
             throw ErreurUsage { tr ("--depuis va avec --auto, pour un seul fichier") };
         if (d.tolerance.has_value() && ! d.cible.has_value())
             throw ErreurUsage { tr ("--tolerance va avec --cible") };
+        if (d.options.contains ("--travaux") && ! d.album.has_value() && ! d.codecs.has_value())
+            throw ErreurUsage { trf ("%1 va avec --album ou --codec, qui font plusieurs choses à la fois", { dansLaLangue ("--travaux") }) };
         if (d.tolerance.has_value() && d.autoDemande && ! visee (d))
             throw ErreurUsage { tr ("--tolerance va avec --mesure --cible ou un rendu avec --cible") };
 

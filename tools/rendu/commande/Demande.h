@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cible.h"
+#include "Codec.h"
 #include "EcritureAudio.h"
 #include "FormatSortie.h"
 #include "Tramage.h"
@@ -13,6 +14,7 @@
 
 #include <optional>
 #include <thread>
+#include <vector>
 
 // ostral-rendu's command line: what it asks for, read from one table of options, each row with
 // its names, its value's kind and bounds, where the value goes and the modes it goes with; the
@@ -42,6 +44,7 @@ struct Demande
     std::optional<double> tolerance;
     std::optional<juce::String> album;   // the output folder
     std::optional<juce::String> courbe, graphique;   // the loudness over time: a CSV, a PNG (or folders)
+    std::optional<std::vector<rendu::Codec>> codecs;  // the listeners' codecs to check the file through
     juce::StringArray options;            // those given, by their French name
     int travaux = (int) std::max (1u, std::thread::hardware_concurrency());   // an album's tracks at a time
     juce::StringArray fichiers;

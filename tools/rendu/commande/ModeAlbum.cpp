@@ -5,6 +5,7 @@
 #include "AffichageCible.h"
 #include "Album.h"
 #include "AutoHorsLigne.h"
+#include "MesureDesCodecs.h"
 #include "Barre.h"
 #include "Destinations.h"
 #include "ModeRendu.h"
@@ -12,8 +13,10 @@
 #include "RenduCible.h"
 
 #include "belvane/texte/Langue.h"
+#include "ostral/Parametres.h"
 #include "belvane/texte/Octets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iostream>
@@ -29,6 +32,95 @@ namespace
     using belvane::texte::enOctets;
     using belvane::texte::tr;
     using belvane::texte::trf;
+
+    // With --codec, for one track: what its decodes measure and what it took.
+    struct CodecsPiste
+    {
+        std::vector<rendu::MesureCodec> mesures;
+        float plafondMoteur = 0.0f;
+        int rendus = 1;
+        bool sauf = false;
+    };
+
+    // Each track as the listeners' codecs play it, held under the ceiling as a single render is:
+    // a track whose decode goes over is rendered again alone, the same gain, the engine's
+    // ceiling lowered by what went over (at most four renders, the Ceiling's −6 dBTP at the
+    // lowest), each retry held hidden and put in place only when it goes over less.
+    std::vector<CodecsPiste> tenirSousLesCodecs (std::vector<rendu::Piste>& pistes, const rendu::Passe& passe,
+                                                 const rendu::FormatSortie& format, const Demande& d, double plafond)
+    {
+        constexpr int rendusMax = 4;
+        const auto& p = ostral::parametres::plafond;
+        std::vector<CodecsPiste> resultats (pistes.size());
+
+        for (size_t i = 0; i < pistes.size(); ++i)
+        {
+            auto& piste = pistes[i];
+            auto& r = resultats[i];
+            r.plafondMoteur = passe.reglages.plafond;
+            if (! piste.rapport.has_value())
+                continue;
+
+            r.mesures = rendu::mesurerCodecs (piste.sortie, *d.codecs, d.travaux);
+            double exces = rendu::pireCodec (r.mesures, plafond).exces;
+            float plafondEssai = r.plafondMoteur;
+
+            for (; exces > 0.0 && r.rendus < rendusMax; ++r.rendus)
+            {
+                plafondEssai = std::max ((float) p.minimum, plafondEssai - (float) (exces + 0.1));
+                std::vector<rendu::Piste> seule { piste };
+                auto essai = passe;
+                essai.reglages.plafond = plafondEssai;
+                essai.enAttente = true;
+                rendu::rendreAlbum (seule, essai, format, 1);
+                auto& nouvelle = seule.front();
+                if (nouvelle.enAttente == nullptr)
+                    break;
+
+                const auto mesures = rendu::mesurerCodecs (nouvelle.enAttente->fichierCache(), *d.codecs, d.travaux);
+                const double excesEssai = rendu::pireCodec (mesures, plafond).exces;
+                if (excesEssai < exces)
+                {
+                    nouvelle.enAttente->placer();
+                    nouvelle.enAttente.reset();
+                    piste = nouvelle;
+                    r.mesures = mesures;
+                    r.plafondMoteur = plafondEssai;
+                    exces = excesEssai;
+                }
+
+                if (plafondEssai <= p.minimum)
+                {
+                    ++r.rendus;
+                    break;
+                }
+            }
+
+            r.sauf = exces <= 0.0;
+        }
+
+        return resultats;
+    }
+
+    void afficherCodecs (const std::vector<rendu::Piste>& pistes, const std::vector<CodecsPiste>& codecs, double plafond)
+    {
+        std::cout << "  " << trf ("Codecs, chaque décodé sous %1 dBTP :", { belvane::texte::signe (plafond, 1) }) << "\n";
+        for (size_t i = 0; i < pistes.size(); ++i)
+        {
+            const auto& c = codecs[i];
+            const auto pire = rendu::pireCodec (c.mesures, plafond);
+            if (pire.mesure == nullptr)
+                continue;
+            const std::initializer_list<juce::String> valeurs { belvane::texte::signe (c.plafondMoteur, 1),
+                                                                belvane::texte::trn ("%1 rendu", "%1 rendus", c.rendus),
+                                                                pire.mesure->codec.enTexte(), belvane::texte::signe (pire.mesure->crete, 2) };
+            std::cout << "    " << trf ("%1 : %2", { pistes[i].sortie.getFileName(),
+                                                     c.sauf ? trf ("plafond du moteur %1 dBTP (%2), le plus haut décodé %3 à %4 dBTP", valeurs)
+                                                            : trf ("aucun rendu ne tient (%2, plafond du moteur %1 dBTP) : %3 à %4 dBTP", valeurs) })
+                      << "\n";
+        }
+    }
+
 
     // The tracks of an album render, checked before anything starts: the folder is there and
     // writable, no input is given twice, no output would overwrite an input or another output.
@@ -149,11 +241,26 @@ namespace
     // when there are.
     void afficherAlbum (const std::vector<rendu::Piste>& pistes, const Demande& d, const ostral::Reglages& reglages,
                         const rendu::FormatSortie& format, const juce::File& dossier, juce::DynamicObject::Ptr rapportAuto,
-                        const std::optional<rendu::Visee>& v, const std::optional<rendu::Verdict>& verdict)
+                        const std::optional<rendu::Visee>& v, const std::optional<rendu::Verdict>& verdict,
+                        const std::vector<CodecsPiste>& codecs, double plafondCodecs)
     {
         if (d.json)
         {
             auto racine = rendu::albumEnJson (pistes, reglages);
+            if (! codecs.empty())
+                if (auto* liste = racine["pistes"].getArray())
+                    for (int i = 0; i < liste->size() && i < (int) codecs.size(); ++i)
+                    {
+                        const auto& c = codecs[(size_t) i];
+                        auto o = std::make_unique<juce::DynamicObject>();
+                        o->setProperty ("plafond_dbtp", plafondCodecs);
+                        o->setProperty ("plafond_moteur_dbtp", (double) c.plafondMoteur);
+                        o->setProperty ("rendus", c.rendus);
+                        o->setProperty ("sauf", c.sauf);
+                        o->setProperty ("mesures", rendu::codecsEnJson (c.mesures, plafondCodecs));
+                        if (auto* piste = (*liste)[i].getDynamicObject())
+                            piste->setProperty ("codecs", o.release());
+                    }
             if (d.autoDemande)
                 racine.getDynamicObject()->setProperty ("auto", rapportAuto.get());
             if (v.has_value())
@@ -163,6 +270,8 @@ namespace
         }
 
         std::cout << rendu::albumEnTexte (pistes, reglages, format, dossier);
+        if (! codecs.empty())
+            afficherCodecs (pistes, codecs, plafondCodecs);
         if (v.has_value())
             std::cout << "  " << rendu::viseeEnTexte (*v, d.cible->lufs, reglagesVises (d).plafond, true) << "\n"
                       << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
@@ -219,6 +328,15 @@ int rendreAlbum (Demande& d, const juce::File& ici)
         rendu::rendreAlbum (pistes, rendu::Passe { d.reglages }, format, d.travaux, std::ref (barre));
     }
 
+    std::vector<CodecsPiste> codecs;
+    const double plafondCodecs = visee (d) ? (double) reglagesVises (d).plafond : (double) d.reglages.plafond;
+    if (d.codecs.has_value())
+    {
+        const auto passe = v.has_value() ? rendu::Passe { v->reglages, rendu::abaissementPourGain (v->issue.retenu.gain) }
+                                         : rendu::Passe { d.reglages };
+        codecs = tenirSousLesCodecs (pistes, passe, format, d, plafondCodecs);
+    }
+
     bool manque = false;
     double crete = -HUGE_VAL;
 
@@ -234,8 +352,9 @@ int rendreAlbum (Demande& d, const juce::File& ici)
     if (v.has_value())
         verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
 
-    afficherAlbum (pistes, d, reglages, format, dossier, rapportAuto, v, verdict);
-    return manque ? 1 : verdict.has_value() && ! verdict->conforme() ? 3 : 0;
+    afficherAlbum (pistes, d, reglages, format, dossier, rapportAuto, v, verdict, codecs, plafondCodecs);
+    const bool nonSauf = std::any_of (codecs.begin(), codecs.end(), [] (const CodecsPiste& c) { return ! c.sauf && ! c.mesures.empty(); });
+    return manque ? 1 : (verdict.has_value() && ! verdict->conforme()) || nonSauf ? 3 : 0;
 }
 
 } // namespace commande

@@ -6,6 +6,7 @@
 #include "belvane/texte/Langue.h"
 #include "belvane/texte/Octets.h"
 
+#include <future>
 #include <iostream>
 
 namespace commande
@@ -38,12 +39,24 @@ int mesurer (const Demande& d, const juce::File& ici)
 
         try
         {
+            // The codecs read the file themselves, beside the report's reading.
             const auto fichier = rendu::ouvrir (f.fichier);
+            auto codecs = std::async (std::launch::async, [&]
+            {
+                return d.codecs.has_value() ? rendu::mesurerCodecs (f.fichier, *d.codecs, d.travaux) : std::vector<rendu::MesureCodec>();
+            });
             f.bilan = rendu::dresserBilan (fichier->source, d.courbe.has_value() || d.graphique.has_value());
             avertir (*fichier);
+            f.codecs = codecs.get();
             ecrireTraces (*f.bilan, f.fichier, d, ici, plusieurs);
         }
         catch (const rendu::ErreurFichier& e)
+        {
+            std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
+            f.erreur = e.message;
+            illisible = true;
+        }
+        catch (const rendu::ErreurCodec& e)
         {
             std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
             f.erreur = e.message;
@@ -71,8 +84,9 @@ int mesurer (const Demande& d, const juce::File& ici)
 
     if (cible.has_value())
     {
-        for (const auto* p : pistes)
-            conformes = conformes && rendu::juger (*cible, p->integree, p->crete).conforme();
+        for (const auto& f : fichiers)
+            if (f.bilan.has_value())
+                conformes = conformes && rendu::juger (*cible, f.bilan->integree, f.bilan->crete, f.codecs).conforme();
         if (album.has_value())
             conformes = conformes && rendu::juger (*cible, album->integree, album->crete).conforme();
     }

@@ -7,8 +7,11 @@
 #include "Barre.h"
 #include "Chemins.h"
 #include "Conversion.h"
+#include "EcritureAudio.h"
+#include "MesureDesCodecs.h"
 #include "Rendu.h"
 
+#include "belvane/autoreglage/Ecrasement.h"
 #include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 #include "belvane/texte/Octets.h"
@@ -92,33 +95,202 @@ namespace
                   << trf ("  Sortie écrite dans %1 (%2)", { destination.getFullPathName(), format.enTexte (r.frequence, frequenceFichier) }) << "\n";
     }
 
-    // The render itself, then what the reading found and the report; 3 when a target is missed.
+    // One render of the whole file into `destination`, the engine's ceiling at `plafond`: to the
+    // target (its search) when there is one.
+    struct UnRendu
+    {
+        rendu::Piste p;   // the render as one track, as the album's JSON gives each
+        ostral::Reglages reglages;
+        std::optional<rendu::Visee> visee;
+    };
+
+    UnRendu rendreUneFois (const Entree& e, const Demande& d, float plafond, const juce::File& destination, Barre& barre)
+    {
+        UnRendu u;
+        u.reglages = d.reglages;
+        u.reglages.plafond = plafond;
+        u.p.entree = e.chemin;
+        u.p.sortie = e.destination;
+
+        if (commande::visee (d))
+        {
+            auto v = rendu::rendreVise (e.source, u.reglages, d.cible->lufs, destination, e.format, std::ref (barre));
+            u.reglages = v.visee.reglages;
+            u.p.rapport = v.rapport;
+            u.p.sonieSortie = v.sonie;
+            u.visee = v.visee;
+        }
+        else
+        {
+            rendu::SortieMesuree sortie (destination, e.format, plafond);
+            const auto rapport = rendu::rendre (e.source, u.reglages, sortie, std::ref (barre));
+            sortie.terminer();
+            u.p.sonieSortie = sortie.sonie();
+            u.p.rapport = rendu::ecrit (rapport, u.p.sonieSortie);
+        }
+
+        return u;
+    }
+
+    // With --codec: the file as the listeners' codecs play it, held under the ceiling.
+    struct Codecs
+    {
+        std::vector<rendu::MesureCodec> mesures;   // the decodes of the file written
+        double plafond = 0.0;                      // what every decode must stay under, dBTP
+        float plafondMoteur = 0.0f;                // the engine's ceiling the file was rendered at
+        int rendus = 0;
+        bool sauf = false;
+        double coutSonie = 0.0, coutEcrasement = 0.0;   // against the first render, LU and dB
+        juce::String pourquoi;                     // why it could not be made safe
+    };
+
+    // The decodes are not monotonic in the level: each render is checked, the ceiling lowered by
+    // what the worst decode went over (and a little more) until none does, within Auto's 8 dB
+    // of crush and 4 renders; the render kept is the one checked that went over least, put in
+    // place of the output.
+    UnRendu rendreSousLesCodecs (const Entree& e, const Demande& d, Barre& barre, Codecs& c)
+    {
+        constexpr int rendusMax = 4;
+        constexpr double marge = 0.1;   // dB under what the last decode asked
+        const auto& p = ostral::parametres::plafond;
+        c.plafond = commande::visee (d) ? reglagesVises (d).plafond : d.reglages.plafond;
+        float plafond = (float) c.plafond;
+
+        struct Essai
+        {
+            UnRendu rendu;
+            juce::File fichier;
+            std::vector<rendu::MesureCodec> mesures;
+            double exces;
+            float plafond;
+        };
+        std::optional<Essai> garde;
+        double sonie0 = 0.0, ecrasement0 = 0.0;
+
+        const auto jeter = [] (const juce::File& f) { ::unlink (belvane::texte::enOctets (f).c_str()); };
+
+        for (int n = 0; n < rendusMax; ++n)
+        {
+            // Each render beside the output, under a name the next run sweeps if this one dies.
+            const auto fichier = e.destination.getSiblingFile (ecriture::EcritureAudio::nomCache (e.destination));
+            Essai essai { rendreUneFois (e, d, plafond, fichier, barre), fichier, {}, 0.0, plafond };
+
+            try
+            {
+                essai.mesures = rendu::mesurerCodecs (fichier, *d.codecs, d.travaux);
+            }
+            catch (...)
+            {
+                jeter (fichier);
+                if (garde)
+                    jeter (garde->fichier);
+                throw;
+            }
+
+            essai.exces = rendu::pireCodec (essai.mesures, c.plafond).exces;
+            ++c.rendus;
+
+            const auto& r = *essai.rendu.p.rapport;
+            const double crush = belvane::autoreglage::ecrasement (r.picEntree, (double) essai.rendu.reglages.plafond, r.ecrasement);
+            if (n == 0)
+            {
+                sonie0 = essai.rendu.p.sonieSortie.integree.integree;
+                ecrasement0 = crush;
+            }
+
+            if (! garde || essai.exces < garde->exces)
+            {
+                if (garde)
+                    jeter (garde->fichier);
+                garde = std::move (essai);
+            }
+            else
+            {
+                jeter (essai.fichier);
+            }
+
+            if (garde->exces <= 0.0)
+                break;
+
+            // Lower by what went over, down to the Ceiling's bottom; never more than Auto's
+            // 8 dB under the ceiling asked.
+            float suivant = plafond - (float) (std::max (garde->exces, 0.0) + marge);
+            if (suivant < p.minimum && plafond > p.minimum)
+                suivant = p.minimum;
+            if (suivant < p.minimum)
+            {
+                c.pourquoi = trf ("le plafond du moteur ne descend pas sous %1 dBTP", { nombre (p.minimum, 0) });
+                break;
+            }
+            if (c.plafond - suivant > belvane::autoreglage::ecrasementMax)
+            {
+                c.pourquoi = trf ("il faudrait écraser plus de %1 dB", { nombre (belvane::autoreglage::ecrasementMax, 0) });
+                break;
+            }
+            if (n + 1 == rendusMax)
+                c.pourquoi = trf ("%1 rendus n'y suffisent pas", { juce::String (rendusMax) });
+            plafond = suivant;
+        }
+
+        ecriture::placerFichier (garde->fichier, e.destination);
+        c.mesures = std::move (garde->mesures);
+        c.plafondMoteur = garde->plafond;
+        c.sauf = garde->exces <= 0.0;
+        const auto& r = *garde->rendu.p.rapport;
+        c.coutSonie = sonie0 - garde->rendu.p.sonieSortie.integree.integree;
+        c.coutEcrasement = belvane::autoreglage::ecrasement (r.picEntree, (double) garde->plafond, r.ecrasement) - ecrasement0;
+        return std::move (garde->rendu);
+    }
+
+    // What --codec did, for the user: the ceiling it took, what it cost, every decode.
+    juce::String codecsEnTexte (const Codecs& c, bool vise)
+    {
+        juce::String t;
+        if (c.sauf)
+            t << "  " << trf ("Codecs : plafond du moteur à %1 dBTP (%2) pour que chaque décodé reste sous %3 dBTP",
+                              { belvane::texte::signe (c.plafondMoteur, 1), belvane::texte::trn ("%1 rendu", "%1 rendus", c.rendus),
+                                belvane::texte::signe (c.plafond, 1) });
+        else
+            t << "  " << trf ("Codecs : aucun rendu ne garde chaque décodé sous %1 dBTP (%2) : le plus proche est écrit, au plafond du moteur %3 dBTP",
+                              { belvane::texte::signe (c.plafond, 1), c.pourquoi, belvane::texte::signe (c.plafondMoteur, 1) });
+        t << (vise ? trf (" ; coût : %1 dB écrasés en plus", { nombre (c.coutEcrasement, 1) })
+                   : trf (" ; coût : %1 LU de sonie, %2 dB écrasés en plus", { nombre (c.coutSonie, 1), nombre (c.coutEcrasement, 1) }))
+          << "\n" << rendu::codecsEnTexte (c.mesures, c.plafond);
+        return t;
+    }
+
+    juce::var codecsEnJson (const Codecs& c)
+    {
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("plafond_dbtp", c.plafond);
+        o->setProperty ("plafond_moteur_dbtp", (double) c.plafondMoteur);
+        o->setProperty ("rendus", c.rendus);
+        o->setProperty ("sauf", c.sauf);
+        o->setProperty ("cout_lu", c.coutSonie);
+        o->setProperty ("cout_ecrasement_db", c.coutEcrasement);
+        o->setProperty ("mesures", rendu::codecsEnJson (c.mesures, c.plafond));
+        if (! c.sauf)
+            o->setProperty ("raison", c.pourquoi);
+        return o.release();
+    }
+
+    // The render itself, then what the reading found and the report; 3 when a target is missed or
+    // a codec's decode could not be kept under the ceiling.
     int rendreVers (const Entree& e, const Demande& d, bool avertirApres, const juce::File& ici)
     {
         const double frequence = e.source.frequence;
         Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
-        auto reglages = d.reglages;
-        rendu::Piste p;   // the render as one track, as the album's JSON gives each
-        p.entree = e.chemin;
-        p.sortie = e.destination;
-        std::optional<rendu::Visee> visee;
+        std::optional<Codecs> codecs;
+        UnRendu u;
 
-        if (commande::visee (d))
-        {
-            auto v = rendu::rendreVise (e.source, reglagesVises (d), d.cible->lufs, e.destination, e.format, std::ref (barre));
-            reglages = v.visee.reglages;
-            p.rapport = v.rapport;
-            p.sonieSortie = v.sonie;
-            visee = v.visee;
-        }
+        if (d.codecs.has_value())
+            u = rendreSousLesCodecs (e, d, barre, codecs.emplace());
         else
-        {
-            rendu::SortieMesuree sortie (e.destination, e.format, reglages.plafond);
-            const auto rapport = rendu::rendre (e.source, reglages, sortie, std::ref (barre));
-            sortie.terminer();
-            p.sonieSortie = sortie.sonie();
-            p.rapport = rendu::ecrit (rapport, p.sonieSortie);
-        }
+            u = rendreUneFois (e, d, commande::visee (d) ? reglagesVises (d).plafond : d.reglages.plafond, e.destination, barre);
+
+        const auto& p = u.p;
+        const auto& reglages = u.reglages;
+        const auto& visee = u.visee;
 
         if (e.fichier != nullptr && avertirApres)
             avertir (*e.fichier, e.format.conteneur);
@@ -126,7 +298,8 @@ namespace
         const auto& r = *p.rapport;
         std::optional<rendu::Verdict> verdict;
         if (visee.has_value())
-            verdict = rendu::juger (cibleDuRendu (d), p.sonieSortie.integree, r.creteSortie);
+            verdict = rendu::juger (cibleDuRendu (d), p.sonieSortie.integree, r.creteSortie,
+                                    codecs.has_value() ? codecs->mesures : std::vector<rendu::MesureCodec>());
 
         if (d.json)
         {
@@ -138,6 +311,8 @@ namespace
                 const auto cible = cibleEnJson (d, *visee, *verdict, false);
                 o.getDynamicObject()->setProperty ("cible", cible);
             }
+            if (codecs.has_value())
+                o.getDynamicObject()->setProperty ("codecs", codecsEnJson (*codecs));
 
             std::cout << enJson (o) << "\n";
         }
@@ -146,6 +321,8 @@ namespace
             afficherRapport (e.nom, r, reglages, e.destination, e.format, e.frequenceFichier);
             if (visee.has_value())
                 std::cout << "  " << rendu::viseeEnTexte (*visee, d.cible->lufs, reglagesVises (d).plafond, false) << "\n";
+            if (codecs.has_value())
+                std::cout << codecsEnTexte (*codecs, visee.has_value());
             std::cout << rendu::sonieEcriteEnTexte (p.sonieSortie, r.creteSortie);
             if (verdict.has_value())
                 std::cout << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
@@ -155,7 +332,8 @@ namespace
         if (d.courbe.has_value() || d.graphique.has_value())
             ecrireTraces (rendu::dresserBilan (rendu::ouvrir (e.destination)->source, true), e.destination, d, ici, false);
 
-        return verdict.has_value() && ! verdict->conforme() ? 3 : 0;
+        const bool manque = (verdict.has_value() && ! verdict->conforme()) || (codecs.has_value() && ! codecs->sauf);
+        return manque ? 3 : 0;
     }
 
 }

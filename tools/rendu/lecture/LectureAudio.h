@@ -36,6 +36,10 @@ public:
     int lire (juce::AudioBuffer<float>& bloc, int premier, int64_t debut, int n);
 
     const juce::String& format() const noexcept { return nomFormat; }
+
+    // How its samples are stored: a depth (8, 16, 24, 32) and whether they are floats.
+    int bits() const noexcept { return bitsLus; }
+    bool flottant() const noexcept { return flottantLu; }
     double frequence() const noexcept { return frequenceLue; }
     int canaux() const noexcept { return canauxLus; }
 
@@ -62,6 +66,8 @@ public:
 protected:
     ecriture::Etiquettes etiquettesLues;
     juce::String nomFormat;
+    int bitsLus = 0;
+    bool flottantLu = false;
     double frequenceLue = 0.0;
     int canauxLus = 0;
     int64_t echantillonsAnnonces = 0;

@@ -37,6 +37,7 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
         throw Illisible { belvane::texte::tr ("FLAC aux métadonnées abîmées : un bloc annonce plus d'octets que le fichier n'en a, l'audio est introuvable") };
 
     nomFormat = belvane::texte::trf ("FLAC %1 bits", { juce::String (bitsInfo) });
+    bitsLus = bitsInfo;
 
     // A stream that does not say its length: count it first, as the framework's reader did.
     if (echantillonsAnnonces == 0)

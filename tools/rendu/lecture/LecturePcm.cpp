@@ -33,6 +33,8 @@ LecturePcm::LecturePcm (std::unique_ptr<juce::InputStream> flux_, const FormatPc
     frequenceLue = f.frequence;
     canauxLus = f.canaux;
     etiquettesLues = f.etiquettes;
+    bitsLus = f.bits;
+    flottantLu = f.flottant;
     octetsParTrame = f.canaux * f.bits / 8;
     echantillonsAnnonces = f.annonces;
     echantillonsDisponibles = octetsParTrame > 0 ? std::min (f.annonces, f.octetsDonnees / octetsParTrame) : 0;

@@ -4,6 +4,7 @@
 #include "belvane/texte/Nombres.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace rendu
@@ -99,8 +100,10 @@ namespace
         return { mesures, secondes };
     }
 
-    juce::String fichierEnTexte (const juce::String& nom, const Bilan& b, const std::optional<Cible>& cible)
+    juce::String fichierEnTexte (const FichierMesure& f, const std::optional<Cible>& cible)
     {
+        const auto nom = f.fichier.getFileName();
+        const auto& b = *f.bilan;
         juce::String crete;
 
         if (std::isfinite (b.crete))
@@ -118,12 +121,32 @@ namespace
                  + maximum (aTraduire ("Momentanée max."), b.momentanee, 0.4)
                  + maximum (aTraduire ("Court terme max."), b.courtTerme, 3.0)
                  + ligne (aTraduire ("Crête vraie"), chiffre (b.crete, "dBTP"), crete)
-                 + ligne (aTraduire ("Crête échantillon"), chiffre (b.creteEchantillon, "dBFS"));
+                 + ligne (aTraduire ("Crête échantillon"), chiffre (b.creteEchantillon, "dBFS"))
+                 + codecsEnTexte (f.codecs, plafondDesCodecs (cible));
 
         if (cible.has_value())
-            t += verdictEnTexte (*cible, juger (*cible, b.integree, b.crete));
+            t += verdictEnTexte (*cible, juger (*cible, b.integree, b.crete, f.codecs));
 
         return t;
+    }
+
+    // Over the album, the highest decode of each codec.
+    std::vector<MesureCodec> codecsDeLAlbum (const std::vector<FichierMesure>& fichiers)
+    {
+        std::vector<MesureCodec> pires;
+        for (const auto& f : fichiers)
+            for (const auto& m : f.codecs)
+            {
+                auto p = std::find_if (pires.begin(), pires.end(), [&m] (const MesureCodec& x)
+                                       { return x.codec.famille == m.codec.famille && x.codec.kbps == m.codec.kbps; });
+                if (p == pires.end())
+                    pires.push_back (m);
+                else if (m.crete > p->crete)
+                    p->crete = m.crete;
+            }
+        for (auto& p : pires)
+            p.sonie = {};
+        return pires;
     }
 
     juce::String albumEnTexte (const std::vector<FichierMesure>& fichiers, const BilanAlbum& a, const std::optional<Cible>& cible)
@@ -148,8 +171,11 @@ namespace
                  + ligne (aTraduire ("Plus forte"), piste (a.plusForte))
                  + ligne (aTraduire ("Plus faible"), piste (a.plusFaible));
 
+        const auto codecs = codecsDeLAlbum (fichiers);
+        t += codecsEnTexte (codecs, plafondDesCodecs (cible));
+
         if (cible.has_value())
-            t += verdictEnTexte (*cible, juger (*cible, a.integree, a.crete));
+            t += verdictEnTexte (*cible, juger (*cible, a.integree, a.crete, codecs));
 
         return t;
     }
@@ -204,9 +230,14 @@ namespace
         o->setProperty ("duree_s", (double) b.echantillons / b.frequence);
         o->setProperty ("frequence_hz", b.frequence);
         o->setProperty ("canaux", b.canaux);
+        if (! f.codecs.empty())
+        {
+            o->setProperty ("plafond_des_codecs_dbtp", plafondDesCodecs (cible));
+            o->setProperty ("codecs", codecsEnJson (f.codecs, plafondDesCodecs (cible)));
+        }
 
         if (cible.has_value())
-            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, b.integree, b.crete)));
+            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, b.integree, b.crete, f.codecs)));
 
         return o.release();
     }
@@ -229,9 +260,12 @@ namespace
         o->setProperty ("plus_forte", piste (a.plusForte));
         o->setProperty ("plus_faible", piste (a.plusFaible));
         o->setProperty ("duree_s", secondes);
+        const auto codecs = codecsDeLAlbum (fichiers);
+        if (! codecs.empty())
+            o->setProperty ("codecs", codecsEnJson (codecs, plafondDesCodecs (cible)));
 
         if (cible.has_value())
-            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, a.integree, a.crete)));
+            o->setProperty ("cible", cibleEnJson (*cible, juger (*cible, a.integree, a.crete, codecs)));
 
         return o.release();
     }
@@ -244,7 +278,7 @@ juce::String bilanEnTexte (const std::vector<FichierMesure>& fichiers, const std
 
     for (const auto& f : fichiers)
         if (f.bilan.has_value())
-            blocs.add (fichierEnTexte (f.fichier.getFileName(), *f.bilan, cible));
+            blocs.add (fichierEnTexte (f, cible));
 
     if (album.has_value())
         blocs.add (albumEnTexte (fichiers, *album, cible));
@@ -268,6 +302,40 @@ juce::var bilanEnJson (const std::vector<FichierMesure>& fichiers, const std::op
     return o.release();
 }
 
+juce::String codecsEnTexte (const std::vector<MesureCodec>& codecs, double plafond)
+{
+    if (codecs.empty())
+        return {};
+
+    auto t = "  " + trf ("Décodés, sous un plafond de %1 dBTP :", { signeSiNonNul (plafond, 1) }) + "\n";
+    for (const auto& m : codecs)
+    {
+        const double exces = m.crete - plafond;
+        t << "    " << m.codec.enTexte().paddedRight (' ', 38)
+          << trf ("crête vraie %1 dBTP", { std::isfinite (m.crete) ? belvane::texte::signe (m.crete, 2) : tiret }) << point
+          << (! std::isfinite (exces) ? tiret
+              : exces > 0.0 ? trf ("%1 dB au-dessus", { nombre (exces, 2) }) : trf ("%1 dB sous", { nombre (-exces, 2) }))
+          << (m.sonie.valide ? point + nombre (m.sonie.integree, 1) + " LUFS" : juce::String()) << "\n";
+    }
+    return t;
+}
+
+juce::var codecsEnJson (const std::vector<MesureCodec>& codecs, double plafond)
+{
+    juce::Array<juce::var> liste;
+    for (const auto& m : codecs)
+    {
+        auto o = std::make_unique<juce::DynamicObject>();
+        o->setProperty ("codec", m.codec.nom());
+        o->setProperty ("frequence_hz", (int) std::lround (m.frequence));
+        o->setProperty ("crete_vraie_dbtp", nombreOuNul (m.crete));
+        o->setProperty ("au_dessus_du_plafond_db", nombreOuNul (m.crete - plafond));
+        o->setProperty ("lufs", nombreOuNul (valeur (m.sonie)));
+        liste.add (o.release());
+    }
+    return liste;
+}
+
 juce::String verdictEnTexte (const Cible& c, const Verdict& v)
 {
     juce::StringArray parties;
@@ -284,6 +352,10 @@ juce::String verdictEnTexte (const Cible& c, const Verdict& v)
         parties.add (v.creteOk ? tr ("crête vraie sous la limite")
                                : trf ("crête vraie au-dessus de %1 dB", { nombre (*v.creteAuDessus, 1) }));
 
+    if (v.codecsAuDessus.has_value())
+        parties.add (v.codecsOk ? tr ("chaque décodé sous la limite")
+                                : trf ("%1 décodé au-dessus de %2 dB", { v.pireCodec->enTexte(), nombre (*v.codecsAuDessus, 2) }));
+
     return "  " + trf ("%1 : %2", { cibleEnTexte (c), parties.joinIntoString (", ") })
            + (v.conforme() ? tr (" → conforme") : tr (" → non conforme")) + "\n";
 }
@@ -298,6 +370,11 @@ juce::var cibleEnJson (const Cible& c, const Verdict& v)
     o->setProperty ("sonie_conforme", v.sonieOk);
     o->setProperty ("crete_au_dessus_db", nombreOuNul (v.creteAuDessus));
     o->setProperty ("crete_conforme", v.creteOk);
+    if (v.codecsAuDessus.has_value())
+    {
+        o->setProperty ("codecs_au_dessus_db", *v.codecsAuDessus);
+        o->setProperty ("codecs_conformes", v.codecsOk);
+    }
     o->setProperty ("conforme", v.conforme());
     return o.release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bilan.h"
+#include "MesureDesCodecs.h"
 
 #include "belvane/texte/Nombres.h"
 
@@ -19,8 +20,17 @@ struct FichierMesure
 {
     juce::File fichier;
     std::optional<Bilan> bilan;
+    std::vector<MesureCodec> codecs;   // its decodes, when asked
     juce::String erreur;
 };
+
+// The decodes of a file through the listeners' codecs, one line each: «AAC 256 kb/s … crête vraie
+// +0,42 dBTP · 1,42 dB au-dessus · −9,8 LUFS», under a heading that names the ceiling.
+juce::String codecsEnTexte (const std::vector<MesureCodec>& codecs, double plafond);
+
+// The same as JSON: one object a codec (codec, frequence_hz, crete_vraie_dbtp,
+// au_dessus_du_plafond_db, lufs).
+juce::var codecsEnJson (const std::vector<MesureCodec>& codecs, double plafond);
 
 // The loudness report in the terminal: one block per file, then with several files one for the
 // album; each with its verdict when there is a target. Figures the audio does not allow read «—».
