@@ -486,7 +486,7 @@ TEST (FichiersHostiles, UsageEtRaisons)
         { { "--mesure", "--entree", "3", in }, 2, "--entree ne va pas avec --mesure" },
         { { "--mesure", "--delta", in }, 2, "--delta ne va pas avec --mesure" },
         { { "--mesure", "--24bits", in }, 2, "--24bits ne va pas avec --mesure" },
-        { { "--mesure", "--travaux", "2", in }, 2, "--travaux ne va pas avec --mesure" },
+        { { "--mesure", "--travaux", "2", in }, 2, "--travaux va avec --album ou --codec" },
         { { "--mesure", in, in }, 2, "est donné deux fois" },
         { { "--entree", juce::String::repeatedString ("9", 5000), in, out }, 2, "999…" },
         { { "--auto", "--depuis", "100", in }, 2, "le fichier ne dure que 0:01,0" },

@@ -129,7 +129,7 @@ TEST (SortiesSures, RienDeDonneNEstIgnore)
         { { "--input", "3", "--entree", "5", l ("in.wav"), l ("out.wav") }, "--entree est donné deux fois (aussi comme --input)" },
         { { "--courbe", l ("a.csv"), "--courbe", l ("b.csv"), l ("in.wav"), l ("out.wav") }, "--courbe est donné deux fois" },
         { { "--travaux", "2", l ("in.wav"), l ("out.wav") }, "--travaux va avec --album" },
-        { { "--mesure", "--travaux", "2", l ("in.wav") }, "--travaux ne va pas avec --mesure" },
+        { { "--mesure", "--travaux", "2", l ("in.wav") }, "--travaux va avec --album ou --codec" },
         { { "--auto", "--frequence", "44100", l ("in.wav") }, "--frequence va avec un rendu : --auto sans SORTIE ne rend rien" },
         { { "--auto", "--bits", "16", l ("in.wav") }, "--bits va avec un rendu" },
         { { "--auto", "--caractere", "80", l ("in.wav"), l ("out.wav") }, "--caractere ne va pas avec --auto" },
