@@ -445,6 +445,75 @@ TEST (FichiersHostiles, TrameFlacAbimee)
     EXPECT_LT (ecart, 1.0e-3f);
 }
 
+// Damage in a FLAC's metadata: where the audio starts whole, it is read whole and the warning
+// says that only tags may be lost; where the decoder loses its way among the blocks, the file is
+// refused rather than read as an empty one.
+TEST (FichiersHostiles, MetadonneesFlacAbimees)
+{
+    const auto audio = sonie::bruit (48000.0, 2, 2.0, 0.1f, 4);
+    juce::MemoryBlock propre;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> w (flac.createWriterFor (new juce::MemoryOutputStream (propre, false), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        w->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    // The same stream with a comment block and a padding block after its own blocks.
+    const auto* o = static_cast<const uint8_t*> (propre.getData());
+    size_t fin = 4;
+    juce::MemoryOutputStream avecEtiquettes;
+    avecEtiquettes.write (o, 4);
+    for (bool dernier = false; ! dernier;)
+    {
+        dernier = (o[fin] & 0x80) != 0;
+        const size_t n = (size_t) o[fin + 1] << 16 | (size_t) o[fin + 2] << 8 | o[fin + 3];
+        avecEtiquettes.writeByte ((char) (o[fin] & 0x7f));
+        avecEtiquettes.write (o + fin + 1, 3 + n);
+        fin += 4 + n;
+    }
+    const std::string vendeur = "essai", titre = "TITLE=Ballade";
+    juce::MemoryOutputStream commentaires;
+    commentaires.writeInt ((int) vendeur.size());
+    commentaires.write (vendeur.data(), vendeur.size());
+    commentaires.writeInt (1);
+    commentaires.writeInt ((int) titre.size());
+    commentaires.write (titre.data(), titre.size());
+    const auto taille = commentaires.getDataSize();
+    const auto debutCommentaires = avecEtiquettes.getPosition();
+    for (const uint8_t octet : { (uint8_t) 4, (uint8_t) 0, (uint8_t) (taille >> 8), (uint8_t) taille })
+        avecEtiquettes.writeByte ((char) octet);
+    avecEtiquettes << commentaires.getMemoryBlock();
+    for (const uint8_t octet : { (uint8_t) 0x81, (uint8_t) 0, (uint8_t) 0, (uint8_t) 64 })
+        avecEtiquettes.writeByte ((char) octet);
+    avecEtiquettes.writeRepeatedByte (0, 64);
+    avecEtiquettes.write (o + fin, propre.getSize() - fin);
+    const auto etiquete = avecEtiquettes.getMemoryBlock();
+
+    auto octetAbime = etiquete, longueurAbimee = etiquete;
+    static_cast<uint8_t*> (octetAbime.getData())[debutCommentaires + 4 + 2] ^= 0xff;     // in the vendor's length
+    static_cast<uint8_t*> (longueurAbimee.getData())[debutCommentaires + 3] += 7;        // the block ends in the padding
+
+    DossierTemporaire d;
+    for (const auto& [nom, octets] : { std::pair { "propre.flac", &etiquete }, { "octet.flac", &octetAbime }, { "longueur.flac", &longueurAbimee } })
+        ASSERT_TRUE (d[nom].replaceWithData (octets->getData(), octets->getSize()));
+
+    ASSERT_EQ (lancer ({ d["propre.flac"].getFullPathName(), d["propre.wav"].getFullPathName() }).code, 0);
+    const auto e = lancer ({ d["octet.flac"].getFullPathName(), d["octet.wav"].getFullPathName() });
+    EXPECT_EQ (e.code, 0) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("des m\xc3\xa9tadonn\xc3\xa9" "es FLAC sont ab\xc3\xae" "m\xc3\xa9" "es"))) << e.sortie;
+    EXPECT_FALSE (e.sortie.contains (juce::CharPointer_UTF8 ("endroit"))) << e.sortie;
+    const auto a = lireWav (d["propre.wav"]), b = lireWav (d["octet.wav"]);
+    ASSERT_EQ (b.getNumSamples(), audio.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()), 0);
+
+    const auto perdu = lancer ({ d["longueur.flac"].getFullPathName(), d["longueur.wav"].getFullPathName() });
+    EXPECT_EQ (perdu.code, 1) << perdu.sortie;
+    EXPECT_TRUE (perdu.sortie.contains ("l'audio est introuvable")) << perdu.sortie;
+    EXPECT_FALSE (d["longueur.wav"].exists());
+}
+
 // An album of more tracks than the process may open files: each input is open only while its
 // track is rendered.
 TEST (FichiersHostiles, AlbumPlusGrandQueLaLimiteDeFichiers)

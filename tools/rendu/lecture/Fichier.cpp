@@ -193,6 +193,9 @@ juce::String avertissements (const Fichier& f, std::optional<ecriture::Conteneur
         lignes << "\n";
     }
 
+    if (l.metadonneesAbimees() > 0)
+        lignes << debut << trf ("%1 : des métadonnées FLAC sont abîmées, des étiquettes ont pu être perdues ; l'audio est entier", { nom }) << "\n";
+
     if (l.nonFinis() > 0)
         lignes << debut << trn ("%2 contient %1 échantillon non fini (NaN ou infini) ou démesuré (au-delà de +120 dBFS), traité comme du silence",
                                 "%2 contient %1 échantillons non finis (NaN ou infinis) ou démesurés (au-delà de +120 dBFS), traités comme du silence",

@@ -56,6 +56,9 @@ public:
     // Places where the data was damaged and the decoder had to skip or silence it (FLAC).
     int64_t abimees() const noexcept { return endroitsAbimes; }
 
+    // Damage the decoder reported before the audio, which starts whole: tags may be lost (FLAC).
+    int64_t metadonneesAbimees() const noexcept { return metadonneesAbimeesVues; }
+
     // Spans read as silence because the decoder had to skip them, in frames (FLAC).
     struct Trou { int64_t debut, longueur; };
     const std::vector<Trou>& silences() const noexcept { return trous; }
@@ -73,6 +76,7 @@ protected:
     int64_t echantillonsAnnonces = 0;
     int64_t echantillonsDisponibles = 0;
     int64_t endroitsAbimes = 0;
+    int64_t metadonneesAbimeesVues = 0;
     std::vector<Trou> trous;
 
     // Fills `sorties` (canaux pointers, each room for n samples) from frame `debut`; returns the

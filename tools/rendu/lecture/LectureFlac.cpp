@@ -36,6 +36,11 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
         || etat == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR)
         throw Illisible { belvane::texte::tr ("FLAC aux métadonnées abîmées : un bloc annonce plus d'octets que le fichier n'en a, l'audio est introuvable") };
 
+    // A block whose length is wrong leaves the decoder lost among the metadata: the audio cannot
+    // be found (nothing read would be rendered as an empty file).
+    if (FLAC__stream_decoder_get_state (decodeur.get()) == FLAC__STREAM_DECODER_READ_METADATA)
+        throw Illisible { belvane::texte::tr ("FLAC aux métadonnées abîmées : le décodeur n'en trouve pas la fin, l'audio est introuvable") };
+
     nomFormat = belvane::texte::trf ("FLAC %1 bits", { juce::String (bitsInfo) });
     bitsLus = bitsInfo;
 
@@ -48,6 +53,9 @@ LectureFlac::LectureFlac (std::unique_ptr<juce::InputStream> flux_)
         debutReserve = 0;
         dansReserve = 0;
         endroitsAbimes = 0;
+        metadonneesAbimeesVues = 0;
+        avantLAudio = 0;
+        audioVu = false;
         apresErreur = 0;
         FLAC__stream_decoder_reset (decodeur.get());
         FLAC__stream_decoder_process_until_end_of_metadata (decodeur.get());
@@ -120,6 +128,14 @@ FLAC__StreamDecoderWriteStatus LectureFlac::trame (const FLAC__StreamDecoder*, c
     auto& l = lecture (client);
     const int n = (int) t->header.blocksize;
     const int trou = l.trouAvant (t);
+
+    // Damage before the first frame took no audio when the stream starts where it should.
+    if (! l.audioVu)
+    {
+        l.audioVu = true;
+        (trou > 0 ? l.endroitsAbimes : l.metadonneesAbimeesVues) += l.avantLAudio;
+        l.avantLAudio = 0;
+    }
 
     if (l.dansReserve < 0)
     {
@@ -224,8 +240,9 @@ void LectureFlac::metadonnees (const FLAC__StreamDecoder*, const FLAC__StreamMet
 
 void LectureFlac::erreur (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
 {
-    ++lecture (client).endroitsAbimes;
-    lecture (client).apresErreur = 2;
+    auto& l = lecture (client);
+    ++(l.audioVu ? l.endroitsAbimes : l.avantLAudio);
+    l.apresErreur = 2;
 }
 
 FLAC__StreamDecoderReadStatus LectureFlac::lireOctets (const FLAC__StreamDecoder*, FLAC__byte* octets, size_t* n, void* client)

@@ -38,6 +38,8 @@ private:
     bool avancer (int64_t debut);
 
     int apresErreur = 0;                 // frames still to look at after the decoder reported damage
+    bool audioVu = false;                // a frame was decoded: damage is the audio's from then on
+    int64_t avantLAudio = 0;             // damage reported before it: the metadata's, unless audio is missing
 
     // Samples missing between the last frame and `t`, recorded in `trous`; 0 when none.
     int trouAvant (const FLAC__Frame* t);
