@@ -5,6 +5,7 @@
 #include "belvane/autoreglage/Ecrasement.h"
 #include "belvane/autoreglage/Mesure.h"
 #include "ostral/Parametres.h"
+#include "belvane/texte/Langue.h"
 #include "belvane/texte/Nombres.h"
 
 #include <cmath>
@@ -15,7 +16,8 @@
 namespace
 {
     using belvane::texte::signeSiNonNul;
-    using belvane::texte::u8;
+    using belvane::texte::tr;
+    using belvane::texte::trf;
     using belvane::texte::virgule;
 
     double auDixieme (double x) { return std::round (x * 10.0) / 10.0; }
@@ -144,24 +146,23 @@ namespace
     {
         const double X = ecrasement (s, E);
         const double cible = s.cible;
-        const auto queue = ", plafond " + signeSiNonNul (s.plafond, 0) + " dBTP, "
-                           + (X >= 0.05 ? virgule (X, 1) + u8 (" dB écrasés au plus") : u8 ("aucune crête écrasée"));
+        const auto queue = trf (", plafond %1 dBTP, %2", { signeSiNonNul (s.plafond, 0),
+                                                           X >= 0.05 ? trf ("%1 dB écrasés au plus", { virgule (X, 1) }) : tr ("aucune crête écrasée") });
+        const auto& input = ostral::parametres::entree.nom;
 
         if (integree >= s.dejaFort)
-            return u8 ("Déjà à ") + signeSiNonNul (integree, 1) + " LUFS, plus fort que " + signeSiNonNul (cible, 0)
-                   + u8 (" : Input laissé à 0 dB") + queue
-                   + (X > tropEcrase ? u8 (" \xe2\x80\x94 c'est trop : baisse le son avant Ostral") : juce::String());
+            return trf ("Déjà à %1 LUFS, plus fort que %2 : %3 laissé à 0 dB", { signeSiNonNul (integree, 1), signeSiNonNul (cible, 0), input })
+                   + queue + (X > tropEcrase ? tr (" — c'est trop : baisse le son avant Ostral") : juce::String());
 
         if (limite && E.sonie < s.tropBas && G >= presqueMax)
-            return juce::String (ostral::parametres::entree.nom) + " +" + virgule (gainMax, 0) + u8 (" dB (au maximum) \xe2\x86\x92 ")
-                   + signeSiNonNul (E.sonie, 1)
-                   + u8 (" LUFS : ton mix arrive très bas, monte-le avant Ostral") + queue;
+            return trf ("%1 +%2 dB (au maximum) → %3 LUFS : ton mix arrive très bas, monte-le avant Ostral",
+                        { input, virgule (gainMax, 0), signeSiNonNul (E.sonie, 1) }) + queue;
 
         if (limite && E.sonie < s.tropBas)
-            return "Input +" + virgule (G, 1) + u8 (" dB \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1) + " LUFS : pour " + signeSiNonNul (cible, 0)
-                   + u8 (" il faudrait écraser plus de 8 dB \xe2\x80\x94 monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie");
+            return trf ("%1 +%2 dB → %3 LUFS : pour %4 il faudrait écraser plus de 8 dB — monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie",
+                        { input, virgule (G, 1), signeSiNonNul (E.sonie, 1), signeSiNonNul (cible, 0) });
 
-        return "Input +" + virgule (G, 1) + u8 (" dB \xe2\x86\x92 ") + signeSiNonNul (E.sonie, 1) + " LUFS" + queue;
+        return trf ("%1 +%2 dB → %3 LUFS", { input, virgule (G, 1), signeSiNonNul (E.sonie, 1) }) + queue;
     }
 }
 
@@ -173,7 +174,7 @@ belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& cap
     using belvane::autoreglage::Resultat;
 
     if (capture.getNumChannels() == 0 || frequence <= 0.0 || capture.getNumSamples() < (int) (0.5 * frequence))
-        return Resultat { {}, {}, u8 ("je n'ai presque rien entendu : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
+        return Resultat { {}, {}, tr ("je n'ai presque rien entendu : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
 
     EssaisAuto essais (capture, frequence);
     essais.surEssai = surEssai;
@@ -182,7 +183,7 @@ belvane::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& cap
     const auto E0 = essais.essayer (0.0);
 
     if (! std::isfinite (E0.sonie) || ! M.valide || ! std::isfinite (M.integree))
-        return Resultat { {}, {}, u8 ("je n'ai pas entendu assez de son pour mesurer le volume : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
+        return Resultat { {}, {}, tr ("je n'ai pas entendu assez de son pour mesurer le volume : lance la lecture d'un passage où ça joue, puis clique sur Auto") };
 
     // Already loud enough; or even the bound falls short; or the search.
     const double gMax = borneHaute (seuils, E0);

@@ -11,8 +11,9 @@ cd "$racine"
 modele=$(mktemp)
 trap 'rm -f "$modele" "$modele.po"' EXIT
 
-# The messages are French in the code: tr, trf, trn and aTraduire mark them.
-mapfile -t sources < <(git ls-files 'tools/*.cpp' 'tools/*.h' 'belvane/texte/*.cpp' | sort)
+# The messages are French in the code: tr, trf, trn and aTraduire mark them. The window stays
+# French; Auto's decision is marked for the tools, which print it too.
+mapfile -t sources < <(git ls-files 'tools/*.cpp' 'tools/*.h' 'belvane/texte/*.cpp' 'plugin/DecisionAuto.cpp' | sort)
 xgettext --from-code=UTF-8 --language=C++ --no-wrap --sort-by-file --package-name=ostral \
     --keyword= --keyword=tr --keyword=trf:1 --keyword=trn:1,2 --keyword=aTraduire \
     --add-comments=Traduire -o "$modele" "${sources[@]}"

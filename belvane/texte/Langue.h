@@ -22,8 +22,8 @@ namespace belvane::texte
     // choisirLangue. Any thread.
     Langue langue();
 
-    // While it lives, this thread's messages are in `langue`: the texts a JSON report carries
-    // stay the same whatever the user's language.
+    // While it lives, this thread's messages are in `langue`: what the tests read in both
+    // languages in one process.
     class LangueImposee
     {
     public:

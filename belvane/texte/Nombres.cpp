@@ -56,6 +56,21 @@ juce::String nombre (double v, int decimales)
     return v < 0 && ! litZero (figure) ? signeMoins() + figure : figure;
 }
 
+int decimalesFaceA (double v, double limite, int decimales)
+{
+    if (! std::isfinite (v) || ! std::isfinite (limite))
+        return decimales;
+
+    for (int d = decimales; d < 6; ++d)
+    {
+        // The figure as it will read: the same rounding as the framework's stream.
+        const double lu = juce::String (v, d).getDoubleValue();
+        if ((lu > limite) == (v > limite))
+            return d;
+    }
+    return 6;
+}
+
 juce::String hertz (double frequence)
 {
     // French groups the thousands with a narrow space; English, as audio writes rates, not at all.
@@ -71,6 +86,26 @@ juce::String minutes (double secondes)
     const int64_t m = (int64_t) (dixiemes / 600.0);
     const double s = (dixiemes - 600.0 * (double) m) / 10.0;
     return juce::String (m) + ":" + (s < 10.0 ? "0" : "") + nombre (s, 1);
+}
+
+juce::String pourProgrammes (const juce::String& message)
+{
+    const auto chiffre = [&message] (int i) { return i >= 0 && i < message.length() && juce::CharacterFunctions::isDigit (message[i]); };
+    juce::String t;
+
+    for (int i = 0; i < message.length(); ++i)
+    {
+        const auto c = message[i];
+        const bool entreChiffres = chiffre (i - 1) && chiffre (i + 1);
+
+        if (c == 0x2212)
+            t << "-";
+        else if (c == ',' && entreChiffres)
+            t << ".";
+        else if (c != 0x202f || ! entreChiffres)
+            t << juce::String::charToString (c);
+    }
+    return t;
 }
 
 std::optional<double> lireNombre (const juce::String& texte)

@@ -107,6 +107,8 @@ LigneDeCommande lireLigne (const juce::StringArray& args, const std::vector<Opti
         const auto nom = egal ? a.upToFirstOccurrenceOf ("=", false, false) : a;
         const auto* option = trouver (nom, table);
 
+        if (nom == "--")
+            throw ErreurOption { trf ("« %1 » : une option sans nom (--nom=valeur)", { cite (a) }) };
         if (option == nullptr)
         {
             const auto proche = plusProche (nom, table);

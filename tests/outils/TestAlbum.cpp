@@ -89,7 +89,7 @@ TEST (Album, UneSeuleDecisionAutoPourToutLeDisque)
     // The loudest track decides, as the single-file Auto decides on it; every track gets it.
     const auto seul = lancerRendu ({ "--auto", d["deux.wav"].getFullPathName() });
     ASSERT_EQ (seul.code, 0) << seul.sortie;
-    EXPECT_TRUE (seul.sortie.startsWith (rapport["auto"]["message"].toString())) << seul.sortie << e.sortie;
+    EXPECT_TRUE (belvane::texte::pourProgrammes (seul.sortie).startsWith (rapport["auto"]["message"].toString())) << seul.sortie << e.sortie;
     EXPECT_EQ (rapport["auto"]["piste"].toString(), d["deux.wav"].getFullPathName());
     EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("de deux.wav, la partie la plus forte du morceau le plus fort"))) << e.sortie;
 

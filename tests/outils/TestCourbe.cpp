@@ -191,6 +191,80 @@ TEST (Courbe, LeGraphique)
     }
 }
 
+namespace
+{
+    // Pixels of a colour close to `teinte` in a part of the picture.
+    int pixelsDe (const juce::Image& image, juce::Rectangle<int> zone, juce::Colour teinte)
+    {
+        int n = 0;
+        for (int y = zone.getY(); y < zone.getBottom(); ++y)
+            for (int x = zone.getX(); x < zone.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                n += std::abs (p.getRed() - teinte.getRed()) + std::abs (p.getGreen() - teinte.getGreen())
+                     + std::abs (p.getBlue() - teinte.getBlue()) < 40 ? 1 : 0;
+            }
+        return n;
+    }
+
+    const juce::Colour ambre { 0xFFFFB020 }, azur { 0xFF7DD3FC };
+}
+
+// The pictures of one record share their LUFS scale: songs of different loudness have the same
+// axis, pixel for pixel, and only a song that lives under it gets a wider one. A verdict that
+// fails is written in the warning colour; a render shows what the processor removed.
+TEST (Courbe, LesImagesDUnDisque)
+{
+    DossierTemporaire d;
+    d["images"].createDirectory();
+    const auto demo = rendu::sonDeDemo (f, 10.0);
+    const std::pair<const char*, float> morceaux[] = { { "fort.wav", 1.0f }, { "doux.wav", 0.3f }, { "chanson.wav", 0.0f }, { "loin.wav", 0.01f } };
+    juce::StringArray args { "--mesure", "--cible", "-14,-1", "--graphique", d["images"].getFullPathName() };
+    for (const auto& [nom, gain] : morceaux)
+    {
+        auto b = gain > 0.0f ? demo : chanson();
+        b.applyGain (gain > 0.0f ? gain : 1.0f);
+        ecrireWav (d[nom], b, f);
+        args.add (d[nom].getFullPathName());
+    }
+    ASSERT_EQ (lancerRendu (args).code, 3);
+
+    const auto image = [&] (const char* nom) { return juce::ImageFileFormat::loadFrom (d["images"].getChildFile (nom)); };
+    const auto axe = [] (const juce::Image& i) { return i.getClippedImage ({ 0, 90, 80, 370 }); };
+    const auto memes = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const auto fort = image ("fort.png"), doux = image ("doux.png"), chanson = image ("chanson.png"), loin = image ("loin.png");
+    EXPECT_TRUE (memes (axe (fort), axe (doux)));
+    EXPECT_TRUE (memes (axe (fort), axe (chanson)));
+    EXPECT_FALSE (memes (axe (fort), axe (loin)));
+
+    // The demo at full level peaks over −1 dBTP: its verdict and its peak mark in amber; the
+    // quiet one's passes on the peak, fails on loudness, and says so in amber too; none of the
+    // title is amber on a compliant file.
+    const juce::Rectangle<int> titre { 800, 0, 800, 56 };
+    EXPECT_GT (pixelsDe (fort, titre, ambre), 200);
+    EXPECT_GT (pixelsDe (fort, { 0, 100, 1600, 40 }, ambre), 20);
+    EXPECT_EQ (pixelsDe (doux, { 0, 100, 1600, 40 }, ambre), 0);
+
+    // Raised to −9 LUFS, the quiet one keeps the limiter busy.
+    const auto conforme = lancerRendu ({ "--cible", "-9,-1", "--graphique", d["rendu.png"].getFullPathName(), d["doux.wav"].getFullPathName(),
+                                         d["rendu.wav"].getFullPathName() });
+    ASSERT_EQ (conforme.code, 0) << conforme.sortie;
+    const auto rendu = juce::ImageFileFormat::loadFrom (d["rendu.png"]);
+    EXPECT_EQ (rendu.getHeight(), 640);
+    EXPECT_EQ (pixelsDe (rendu, titre, ambre), 0);
+    EXPECT_TRUE (memes (axe (fort), axe (rendu)));
+    EXPECT_GT (pixelsDe (rendu, { 90, 510, 1200, 110 }, azur), 500);   // the limiter's reduction
+    EXPECT_EQ (fort.getHeight(), 500);                                  // and no strip for a measure
+}
+
 TEST (Courbe, PlusieursFichiers)
 {
     DossierTemporaire d;
@@ -219,7 +293,7 @@ TEST (Courbe, PlusieursFichiers)
         { { "--mesure", "--courbe", d["autre"].getFullPathName(), d["un.wav"].getFullPathName(), d["autre"].getChildFile ("un.wav").getFullPathName() },
           "la m\xc3\xaame courbe" },
         { { "--album", d["autre"].getFullPathName(), "--courbe", d["x.csv"].getFullPathName(), d["un.wav"].getFullPathName() },
-          "--mesure ou le rendu d'un fichier" },
+          "attend un dossier existant" },
         { { "--courbe", d["x.csv"].getFullPathName(), d["un.wav"].getFullPathName(), "/dev/null" }, "p\xc3\xa9riph\xc3\xa9rique" },
     };
 

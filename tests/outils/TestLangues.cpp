@@ -157,8 +157,120 @@ TEST (Langues, CeQueDonneChaqueLocale)
     EXPECT_TRUE (parPath.sortie.contains ("unknown option")) << parPath.sortie;
 }
 
-// What scripts read is the same in every language: the JSON, byte for byte, and the files
-// written; «--» ends the options in both.
+// What a new user trips over, in both languages: the figures a verdict turns on, the words an
+// option takes, the hints, the lines that must not mislead.
+TEST (Langues, CeQueLitUnUtilisateur)
+{
+    DossierTemporaire d;
+    ecrireWav (d["couplet.wav"], couplet (48000.0), 48000.0);
+    const auto fichier = d["couplet.wav"].getFullPathName();
+
+    // A master just over its ceiling: a slow sine at −0,997 dBFS, whose true peak is its
+    // sample peak to a ten-thousandth of a dB.
+    juce::AudioBuffer<float> tendu (2, 48000 * 4);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < tendu.getNumSamples(); ++k)
+            tendu.setSample (c, k, (float) (std::pow (10.0, -0.997 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 50.0 * k / 48000.0)));
+    ecrireWav (d["tendu.wav"], tendu, 48000.0);
+
+    // Clicks over a quiet tone: loudness cannot come without crushing them.
+    juce::AudioBuffer<float> pointu (2, 48000 * 4);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < pointu.getNumSamples(); ++k)
+            pointu.setSample (c, k, (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * k / 48000.0)
+                                             + (k % 2400 < 20 ? 0.7 : 0.0)));
+    ecrireWav (d["pointu.wav"], pointu, 48000.0);
+    const auto sortie = d["sortie.wav"].getFullPathName();
+
+    struct Cas
+    {
+        const char* quoi;
+        juce::StringArray arguments;
+        int code;
+        const char* enAnglais;
+        const char* enFrancais;
+    };
+
+    const Cas cas[] = {
+        { "la crête d'une mesure", { "--measure", "--target", "-14,-1", d["tendu.wav"].getFullPathName() }, 3,
+          "True peak           -0.997 dBTP", "Cr\xc3\xaate vraie         \xe2\x88\x92" "0,997 dBTP" },
+        { "le verdict sur la crête", { "--measure", "--target", "-14,-1", d["tendu.wav"].getFullPathName() }, 3,
+          "true peak above by 0.003 dB", "cr\xc3\xaate vraie au-dessus de 0,003 dB" },
+        { "un dither dit en anglais", { "--bits", "16", "--dither", "none", fichier, sortie }, 0, "no dither", "sans dither" },
+        { "un dither dit en fran\xc3\xa7" "ais", { "--bits", "16", "--dither", "forme", fichier, sortie }, 0,
+          "shaped TPDF dither", "dither TPDF mis en forme" },
+        { "un mot inconnu", { "--dither", "rose", fichier, sortie }, 2, "(tpdf, none or shaped)", "(tpdf, aucun ou forme)" },
+        { "la ligne d'Auto", { "--auto", fichier }, 0, "LUFS over the 4 s heard, ceiling -1 dBTP",
+          "LUFS sur les 4 s \xc3\xa9" "cout\xc3\xa9" "es, plafond \xe2\x88\x92" "1 dBTP" },
+        { "une cible hors d'atteinte", { "--target", "-3,-1", d["pointu.wav"].getFullPathName(), sortie }, 3,
+          "aim at a lower loudness or a higher ceiling", "vise une sonie plus basse ou un plafond plus haut" },
+        { "une limite s\xc3\xa9par\xc3\xa9" "e par une espace", { "--target", "-14", "-1", fichier, sortie }, 2,
+          "\"-1\" is a number, not a file", "\xc2\xab -1 \xc2\xbb est un nombre, pas un fichier" },
+        { "un graphique qui n'est pas un PNG", { "--graph", d["x.jpg"].getFullPathName(), fichier, sortie }, 2,
+          "\"x.jpg\" does not end in .png", "\xc2\xab x.jpg \xc2\xbb n'a pas l'extension .png" },
+        { "une option sans nom", { "--=x", fichier }, 2, "an option without a name", "une option sans nom" },
+        { "une sortie impossible", { fichier, fichier + "/x.wav" }, 1, "x.wav: a part of the path is not a folder",
+          "x.wav : un \xc3\xa9l\xc3\xa9ment du chemin n'est pas un dossier" },
+        { "l'usage d'un album", { "--help" }, 0, "the tracks' level differences kept", "\xc3\xa9" "carts entre morceaux gard\xc3\xa9s" },
+    };
+
+    for (const auto& c : cas)
+        for (const char* locale : { anglais, francais })
+        {
+            SCOPED_TRACE (juce::String (juce::CharPointer_UTF8 (c.quoi)) + " sous " + locale);
+            juce::StringArray commande { OSTRAL_RENDU };
+            commande.addArray (c.arguments);
+            const auto e = executerSous (locale, commande);
+            EXPECT_EQ (e.code, c.code) << e.sortie;
+            EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 (locale == anglais ? c.enAnglais : c.enFrancais))) << e.sortie;
+            EXPECT_FALSE (e.sortie.contains ("Dorvinca")) << e.sortie;
+            if (locale == anglais)
+            {
+                EXPECT_FALSE (e.sortie.contains (" : ")) << e.sortie;
+            }
+        }
+}
+
+namespace
+{
+    // A JSON document with its sentences (the fields for a reader: "message", "erreur",
+    // "raison") taken out, each checked to write its numbers as programs read them.
+    juce::var sansPhrases (const juce::var& v)
+    {
+        if (auto* liste = v.getArray())
+        {
+            juce::Array<juce::var> copie;
+            for (const auto& x : *liste)
+                copie.add (sansPhrases (x));
+            return copie;
+        }
+
+        auto* o = v.getDynamicObject();
+        if (o == nullptr)
+            return v;
+
+        auto copie = std::make_unique<juce::DynamicObject>();
+        for (const auto& champ : o->getProperties())
+        {
+            if (champ.name.toString() == "message" || champ.name.toString() == "erreur" || champ.name.toString() == "raison")
+            {
+                const auto phrase = champ.value.toString();
+                EXPECT_FALSE (phrase.contains (juce::CharPointer_UTF8 ("\xe2\x88\x92"))) << phrase;
+                for (int i = 1; i + 1 < phrase.length(); ++i)
+                    EXPECT_FALSE (phrase[i] == ',' && juce::CharacterFunctions::isDigit (phrase[i - 1])
+                                  && juce::CharacterFunctions::isDigit (phrase[i + 1])) << phrase;
+                copie->setProperty (champ.name, "");
+            }
+            else
+                copie->setProperty (champ.name, sansPhrases (champ.value));
+        }
+        return copie.release();
+    }
+}
+
+// What scripts read is the same in every language: the JSON's keys and numbers, byte for byte
+// (its sentences are the user's language, with decimal points), and the files written; «--» ends
+// the options in both.
 TEST (Langues, CeQueLisentLesScriptsNeChangePas)
 {
     DossierTemporaire d;
@@ -186,10 +298,16 @@ TEST (Langues, CeQueLisentLesScriptsNeChangePas)
         }
 
         EXPECT_TRUE (juce::JSON::parse (sorties[0]).isObject()) << sorties[0];
-        EXPECT_EQ (sorties[0], sorties[1]);
+        EXPECT_EQ (juce::JSON::toString (sansPhrases (juce::JSON::parse (sorties[0]))),
+                   juce::JSON::toString (sansPhrases (juce::JSON::parse (sorties[1]))));
         EXPECT_EQ (fichiers[0], fichiers[1]);
         EXPECT_EQ (courbes[0], courbes[1]);
     }
 
     EXPECT_GT (d["sortie.flac"].getSize(), 1000);
+
+    // The sentence a render's JSON carries is the user's.
+    const juce::StringArray rendu { OSTRAL_RENDU, "--target=-16,-1.5", "--json", "--", "-couplet.wav", "sortie.flac" };
+    EXPECT_TRUE (executerSous (anglais, rendu, d.dossier).sortie.contains ("\"message\": \"Target: Input 0.0 dB"));
+    EXPECT_TRUE (executerSous (francais, rendu, d.dossier).sortie.contains ("\"message\": \"Cible : Input 0.0 dB"));
 }

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <regex>
 
 // What a delivery asks for: the container the output's name says, integer depths, a dither
 // applied once and last that keeps the true peak under the ceiling.
@@ -129,6 +130,106 @@ TEST (Livraison, LeNomChoisitLeConteneur)
     }
 }
 
+// With no depth asked, the output keeps the input's, as far as its container can: what the
+// report and the JSON say is what the file holds.
+TEST (Livraison, LaProfondeurSuitLEntree)
+{
+    DossierTemporaire d;
+    const auto demo = rendu::sonDeDemo (f, 3.0);
+
+    struct Cas
+    {
+        int bitsEntree;        // 32: floating point
+        const char* sortie;
+        std::vector<const char*> options;
+        int bits;              // written; 32: floating point
+        const char* dit;
+    };
+
+    const Cas cas[] = {
+        { 16, "a.wav", {}, 16, "WAV 16 bits" },
+        { 16, "b.flac", {}, 16, "FLAC 16 bits" },
+        { 8, "c.wav", {}, 16, "WAV 16 bits" },
+        { 24, "d.aif", {}, 24, "AIFF 24 bits" },
+        { 24, "e.wav", { "--bits", "16" }, 16, "WAV 16 bits" },
+        { 32, "f.wav", {}, 32, "WAV 32 bits flottants" },
+        { 32, "g.flac", {}, 24, "FLAC 24 bits" },
+        { 32, "h.wav", { "--dither", "forme" }, 24, "WAV 24 bits" },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.sortie);
+        ecrireWav (d["mix.wav"], demo, f, c.bitsEntree);
+        juce::StringArray args { "--json" };
+        for (const char* o : c.options)
+            args.add (o);
+        args.addArray ({ d["mix.wav"].getFullPathName(), d[c.sortie].getFullPathName() });
+
+        const auto e = lancerRendu (args);
+        ASSERT_EQ (e.code, 0) << e.sortie;
+        const auto format = juce::JSON::parse (e.sortie)["format"];
+        EXPECT_EQ ((int) format["bits"], c.bits) << e.sortie;
+        EXPECT_EQ ((bool) format["flottant"], c.bits == 32) << e.sortie;
+        EXPECT_EQ (format["dither"].isVoid(), c.bits == 32) << e.sortie;
+        EXPECT_EQ ((int) format["frequence_hz"], 48000) << e.sortie;
+
+        int bits = 0;
+        lireWav (d[c.sortie], nullptr, &bits);
+        EXPECT_EQ (bits, c.bits);
+
+        args.removeString ("--json");
+        EXPECT_TRUE (lancerRendu (args).sortie.contains (juce::CharPointer_UTF8 (c.dit)));
+    }
+}
+
+// Digital silence is written as silence, not as dither noise: a track's silent head and its
+// silent end stay zero, the music between is dithered; asked for, the dither covers them too.
+TEST (Livraison, LeSilenceResteNul)
+{
+    DossierTemporaire d;
+    const auto demo = rendu::sonDeDemo (f, 2.0);
+    juce::AudioBuffer<float> morceau (2, (int) (4.0 * f));
+    morceau.clear();
+    for (int c = 0; c < 2; ++c)
+        morceau.copyFrom (c, (int) f, demo, c, 0, demo.getNumSamples());
+    ecrireWav (d["morceau.wav"], morceau, f, 24);
+
+    const auto nonNuls = [] (const juce::AudioBuffer<float>& b, double de, double a)
+    {
+        int n = 0;
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int k = (int) (de * f); k < (int) (a * f); ++k)
+                n += b.getSample (c, k) != 0.0f ? 1 : 0;
+        return n;
+    };
+
+    for (const char* dither : { "tpdf", "forme" })
+    {
+        SCOPED_TRACE (dither);
+        ASSERT_EQ (lancerRendu ({ "--bits", "16", "--dither", dither, d["morceau.wav"].getFullPathName(), d["nu.wav"].getFullPathName() }).code, 0);
+        ASSERT_EQ (lancerRendu ({ "--bits", "16", "--dither", dither, "--dither-silence", d["morceau.wav"].getFullPathName(),
+                                  d["tout.wav"].getFullPathName() }).code, 0);
+        const auto nu = lireWav (d["nu.wav"]), tout = lireWav (d["tout.wav"]);
+
+        // The oversampler's filters ring a little either side of the music: that is signal.
+        EXPECT_EQ (nonNuls (nu, 0.0, 0.99), 0);
+        EXPECT_EQ (nonNuls (nu, 3.05, 4.0), 0);
+        EXPECT_GT (nonNuls (nu, 1.0, 3.0), (int) (3.9 * f));
+        // TPDF rounds a quarter of the zeros away from zero, the shaped dither more.
+        EXPECT_GT (nonNuls (tout, 0.0, 0.99), (int) (0.4 * f));
+        EXPECT_GT (nonNuls (tout, 3.05, 4.0), (int) (0.37 * f));
+
+        // The music's TPDF dither is the same either way (the shaped one feeds its errors back).
+        if (juce::String (dither) == "tpdf")
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int k = (int) (1.1 * f); k < (int) (2.9 * f); k += 997)
+                    EXPECT_EQ (nu.getSample (c, k), tout.getSample (c, k));
+        }
+    }
+}
+
 TEST (Livraison, ConvertieAvantLeLimiteur)
 {
     // A mix pushed into the limiter, written at another rate: converted before the engine, the
@@ -183,8 +284,10 @@ TEST (Livraison, UnAlbumLivreAUneFrequence)
     const auto e = lancerRendu ({ "--album", d["album"].getFullPathName(), "--cible", "-14,-1", "--frequence", "44100", "--bits", "16",
                                   "--conteneur", "flac", d["un.wav"].getFullPathName(), d["deux.wav"].getFullPathName() });
     ASSERT_EQ (e.code, 0) << e.sortie;
-    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Sorties : FLAC 16 bits \xc2\xb7 44\xe2\x80\xaf" "100 Hz \xc2\xb7 dither TPDF"
-                                                            " \xc2\xb7 converti depuis 48\xe2\x80\xaf" "000 Hz, 96\xe2\x80\xaf" "000 Hz"))) << e.sortie;
+    EXPECT_TRUE (e.sortie.contains (juce::CharPointer_UTF8 ("Sorties : FLAC 16 bits \xc2\xb7 44\xe2\x80\xaf" "100 Hz \xc2\xb7 dither TPDF\n"))) << e.sortie;
+    // Each track says the rate it was converted from, on its own line.
+    for (const char* ligne : { "crête.*converti depuis 48\xe2\x80\xaf" "000 Hz", "crête.*converti depuis 96\xe2\x80\xaf" "000 Hz" })
+        EXPECT_TRUE (std::regex_search (e.sortie.toStdString(), std::regex (ligne))) << e.sortie;
 
     std::vector<juce::AudioBuffer<float>> sorties;
     for (const char* nom : { "un-ostral.flac", "deux-ostral.flac" })
@@ -380,7 +483,7 @@ TEST (Livraison, CeQuiNeSeLivrePas)
         { { "--bits", "16", "--dither", "rose", absent, d["o.wav"].getFullPathName() }, "(tpdf, aucun ou forme)" },
         { { absent, d["o.mp3"].getFullPathName() }, "(.wav, .flac, .aif ou .aiff)" },
         { { "--bits", "32", absent, d["o.flac"].getFullPathName() }, "FLAC : 16 ou 24 bits" },
-        { { "--dither", "tpdf", absent, d["o.wav"].getFullPathName() }, "--bits 16 ou 24" },
+        { { "--bits", "32", "--dither", "tpdf", absent, d["o.wav"].getFullPathName() }, "--bits 16 ou 24" },
         { { "--bits", "16", "--dither", "forme", d["mix96.wav"].getFullPathName(), d["o.wav"].getFullPathName() }, "44 100 et 48 000 Hz" },
         { { "--frequence", "1000", absent, d["o.wav"].getFullPathName() }, "(8000 \xc3\xa0 192000 Hz)" },
         { { "--frequence", "44100x", absent, d["o.wav"].getFullPathName() }, "(8000 \xc3\xa0 192000 Hz)" },

@@ -101,7 +101,7 @@ namespace
             std::cout << trf ("%1 arrive : %2 · piste « %3 » · %4", { court, e.message["logiciel"].toString(), e.message["piste"].toString(),
                                                                      reglagesEnTexte (e.message["parametres"]) }) << "\n";
         else if (type == "parametres")
-            std::cout << court << " : " << reglagesEnTexte (e.message["parametres"]) << "\n";
+            std::cout << trf ("%1 : %2", { court, reglagesEnTexte (e.message["parametres"]) }) << "\n";
         else if (type == "piste")
             std::cout << trf ("%1 : piste « %2 »", { court, e.message["piste"].toString() }) << "\n";
         std::cout << std::flush;

@@ -342,7 +342,7 @@ void EcritureAudio::echouer (const juce::String& quoi)
 {
     const int code = erreurSysteme != 0 ? erreurSysteme : EIO;
     abandonner();
-    throw ErreurEcriture { quoi.replace ("%1", destination.getFullPathName()) + " : " + raisonSysteme (code)
+    throw ErreurEcriture { trf ("%1 : %2", { quoi.replace ("%1", destination.getFullPathName()), raisonSysteme (code) })
                            + (temporaire != juce::File() ? tr (" ; rien n'a été remplacé") : juce::String()) };
 }
 

@@ -243,4 +243,18 @@ std::vector<std::string> Etiquettes::commentairesVorbis() const
     return commentaires;
 }
 
+juce::StringArray Etiquettes::ecrites (Nommage nommage) const
+{
+    juce::StringArray noms;
+    for (const auto& c : champs)
+    {
+        const char* nom = nommage == Nommage::info ? c.info : nommage == Nommage::vorbis ? c.vorbis : c.aiff;
+        if (c.ecrit && nom != nullptr && (this->*c.membre).isNotEmpty())
+            noms.add (nom);
+    }
+    if (nommage == Nommage::info && bext.size() > 0)
+        noms.add ("bext");
+    return noms;
+}
+
 } // namespace ecriture

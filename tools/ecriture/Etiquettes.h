@@ -54,6 +54,11 @@ struct Etiquettes
     static constexpr size_t tailleMaxAiff = 8000;
     juce::StringArray coupeesEnAiff() const;
     std::vector<std::string> commentairesVorbis() const;
+
+    // The fields an output carries, by its container's names: INFO ids and «bext» (WAV), Vorbis
+    // comment names (FLAC), AIFF chunk ids.
+    enum class Nommage { info, vorbis, aiff };
+    juce::StringArray ecrites (Nommage nommage) const;
 };
 
 } // namespace ecriture

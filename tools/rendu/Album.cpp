@@ -28,6 +28,8 @@ void verifier (Piste& p)
         const auto fichier = ouvrirEntree (p);
         p.frequence = fichier->source.frequence;
         p.frequenceFichier = fichier->lecture->frequence();
+        p.bitsFichier = fichier->lecture->bits();
+        p.flottantFichier = fichier->lecture->flottant();
         p.echantillons = fichier->source.echantillons;
         p.lisible = true;
     }
@@ -35,6 +37,11 @@ void verifier (Piste& p)
     {
         p.erreur = e.message;
     }
+}
+
+FormatSortie formatDe (const Piste& p, const FormatSortie& format)
+{
+    return format.pourEntree (p.bitsFichier, p.flottantFichier);
 }
 
 namespace
@@ -53,6 +60,7 @@ namespace
 
         p.sonieSortie = sortie.sonie();
         p.rapport = ecrit (rapport, p.sonieSortie);
+        p.ecrit = format;
     }
 
     // The input is open only while its track is rendered.
@@ -65,7 +73,7 @@ namespace
         try
         {
             fichier = ouvrirEntree (p);
-            auto formatPiste = format;
+            auto formatPiste = formatDe (p, format);
             formatPiste.etiquettes = fichier->etiquettes;
             rendreDans (p, fichier->source, passe, formatPiste, fait);
         }

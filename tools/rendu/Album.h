@@ -26,7 +26,10 @@ struct Piste
     double frequence = 0.0;                      // the input's shape as rendered, as the check found it
     int64_t echantillons = 0;
     double frequenceFichier = 0.0;               // the input file's own rate
+    int bitsFichier = 0;                         // and its samples' depth
+    bool flottantFichier = false;
     std::optional<Rapport> rapport;              // once rendered and written whole
+    FormatSortie ecrit;                          // what it was written as, then
     SonieEcrite sonieSortie;                     // what the output measures
     std::shared_ptr<ecriture::EcritureAudio> enAttente;   // the output held hidden, when asked
     std::vector<double> blocsEntree;             // the input's 400 ms blocks, once weighed
@@ -51,8 +54,11 @@ struct Passe
     bool enAttente = false;
 };
 
+// What the track's output is written as: `format`, at the input's depth when none was asked.
+FormatSortie formatDe (const Piste& p, const FormatSortie& format);
+
 // Renders every readable track, `travaux` at a time, each into its output exactly as the
-// single-file render writes it (a failed one leaves no file). `progression` receives the
+// single-file render writes it (a failed one leaves no file), in formatDe. `progression` receives the
 // fraction of the album done, on the calling thread.
 void rendreAlbum (std::vector<Piste>& pistes, const Passe& passe, const FormatSortie& format, int travaux,
                   const std::function<void (double)>& progression = {});

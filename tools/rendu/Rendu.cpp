@@ -104,6 +104,7 @@ Rapport rendre (const Source& entree, const ostral::Reglages& reglages, Etage& s
     rapport.ecrasement = c.ecrasement;
     rapport.depassements = c.depassements;
     rapport.picsFantomes = c.picsFantomes;
+    rapport.reductions = c.reductions;
     return rapport;
 }
 

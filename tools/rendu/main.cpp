@@ -1,5 +1,6 @@
 #include "Chemins.h"
 #include "Demande.h"
+#include "Echec.h"
 #include "EcritureAudio.h"
 #include "Fichier.h"
 #include "Graphique.h"
@@ -23,6 +24,20 @@ namespace
     using belvane::texte::tr;
     using belvane::texte::trf;
 
+    // Whether the command asks for JSON, read before the rest: a command that cannot be read
+    // still answers a script in JSON.
+    bool demandeJson (const juce::StringArray& args)
+    {
+        for (const auto& a : args)
+        {
+            if (a == "--")
+                return false;
+            if (a == "--json")
+                return true;
+        }
+        return false;
+    }
+
     int executer (const juce::StringArray& args)
     {
         // Nothing asked: what can be asked.
@@ -34,9 +49,14 @@ namespace
 
         auto d = lireDemande (args);
 
-        if (d.aide || d.version)
+        if (d.aide)
         {
-            std::cout << (d.aide ? usage() : juce::String ("ostral-rendu " OSTRAL_VERSION "\n"));
+            std::cout << usage();
+            return 0;
+        }
+        if (d.version)
+        {
+            std::cout << (d.json ? juce::String ("{\"version\": \"" OSTRAL_VERSION "\"}\n") : juce::String ("ostral-rendu " OSTRAL_VERSION "\n"));
             return 0;
         }
 
@@ -77,6 +97,7 @@ int main (int argc, char** argv)
         args.add (belvane::texte::depuisOctets (argv[i]));
 
     // Every failure is one of these, each with its status; nothing else escapes.
+    const bool json = demandeJson (args);
     try
     {
         return executer (args);
@@ -84,29 +105,25 @@ int main (int argc, char** argv)
     catch (const ErreurUsage& e)
     {
         // One line: the whole usage would bury the error.
-        std::cerr << trf ("ostral-rendu : %1 (ostral-rendu --aide pour l'usage)", { e.message }) << "\n";
-        return 2;
+        return echouer (trf ("ostral-rendu : %1 (ostral-rendu --aide pour l'usage)", { e.message }), e.message, 2, json);
     }
     catch (const ecriture::ErreurEcriture& e)
     {
-        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
-        return 1;
+        return echouer (tr ("ostral-rendu : ") + e.message, e.message, 1, json);
     }
     catch (const rendu::ErreurFichier& e)
     {
-        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
-        return 1;
+        return echouer (tr ("ostral-rendu : ") + e.message, e.message, 1, json);
     }
     catch (const rendu::CibleSansSonie& e)
     {
         // A target out of reach, as the search says it of a loud one.
-        std::cerr << tr ("ostral-rendu : ") << e.message << "\n";
-        return 3;
+        return echouer (tr ("ostral-rendu : ") + e.message, e.message, 3, json);
     }
     catch (const std::exception& e)
     {
         // A library's failure (memory, chiefly): said, and the run ends as a failed one.
-        std::cerr << tr ("ostral-rendu : ") << juce::String::fromUTF8 (e.what()) << "\n";
-        return 1;
+        const auto message = juce::String::fromUTF8 (e.what());
+        return echouer (tr ("ostral-rendu : ") + message, message, 1, json);
     }
 }

@@ -16,7 +16,6 @@ namespace commande
 using belvane::texte::minutes;
 using belvane::texte::nombre;
 using belvane::texte::trf;
-using belvane::texte::u8;
 
 DecisionHorsLigne decider (const rendu::Source& entree, int64_t debutEcoute, const ObjectifAuto& objectif)
 {
@@ -64,10 +63,8 @@ DecisionHorsLigne decider (const rendu::Source& entree, int64_t debutEcoute, con
 
     // Its figure is the loudness of what it heard, not of the song.
     const double ecoute = std::round ((d.a - d.de) * 10.0) / 10.0;
-    // The window's own line, in its language, as the JSON carries it.
-    const belvane::texte::LangueImposee commeLaFenetre (belvane::texte::Langue::francais);
-    d.message = a.messageAAfficher().replaceFirstOccurrenceOf (" LUFS", u8 (" LUFS sur les ") + nombre (ecoute, ecoute == std::floor (ecoute) ? 0 : 1)
-                                                          + u8 (" s écoutées"), false);
+    d.message = a.messageAAfficher().replaceFirstOccurrenceOf (" LUFS", trf (" LUFS sur les %1 s écoutées",
+                                                                             { nombre (ecoute, ecoute == std::floor (ecoute) ? 0 : 1) }), false);
 
     if (a.etat() == belvane::autoreglage::Auto::applique)
         d.reglages = processeur->lireReglages();
@@ -77,6 +74,15 @@ DecisionHorsLigne decider (const rendu::Source& entree, int64_t debutEcoute, con
 void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi, std::ostream& flux)
 {
     flux << d.message << "\n" << trf ("  écouté de %1 à %2", { minutes (d.de), minutes (d.a) }) << pourquoi << "\n";
+}
+
+juce::var decisionEnJson (const DecisionHorsLigne& d)
+{
+    auto o = std::make_unique<juce::DynamicObject>();
+    o->setProperty ("message", belvane::texte::pourProgrammes (d.message));
+    o->setProperty ("ecoute_debut_s", d.de);
+    o->setProperty ("ecoute_fin_s", d.a);
+    return o.release();
 }
 
 } // namespace commande

@@ -18,7 +18,7 @@ namespace commande
 struct DecisionHorsLigne
 {
     std::optional<ostral::Reglages> reglages;   // none when Auto could not decide
-    juce::String message;                       // the line the window would show
+    juce::String message;                       // the line the window would show, in the user's language
     double de = 0.0, a = 0.0;                   // the span heard, seconds
 };
 
@@ -28,5 +28,8 @@ DecisionHorsLigne decider (const rendu::Source& entree, int64_t debutEcoute, con
 
 // Its line and the span it heard, `pourquoi` after it («, la partie la plus forte»).
 void afficherDecision (const DecisionHorsLigne& d, const juce::String& pourquoi, std::ostream& flux = std::cout);
+
+// The same as JSON: {"message": "…", "ecoute_debut_s": 12.3, "ecoute_fin_s": 18.3}.
+juce::var decisionEnJson (const DecisionHorsLigne& d);
 
 } // namespace commande

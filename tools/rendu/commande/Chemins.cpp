@@ -16,39 +16,32 @@
 namespace commande
 {
 
-namespace
+using belvane::texte::enOctets;
+using belvane::texte::trf;
+
+juce::File destinationTrace (const juce::String& donne, const juce::File& entree, const char* extension,
+                             const juce::File& ici, bool plusieurs)
 {
-    using belvane::texte::enOctets;
-    using belvane::texte::trf;
+    const auto lieu = ici.getChildFile (donne);
+    return plusieurs ? lieu.getChildFile (entree.getFileNameWithoutExtension() + extension) : lieu;
+}
 
-    // Where a file's loudness over time goes: the paths given, or with several files NAME.csv
-    // and NAME.png in the folders given.
-    juce::File destinationTrace (const juce::String& donne, const juce::File& entree, const char* extension,
-                                 const juce::File& ici, bool plusieurs)
+void verifierTraces (const Demande& d, const juce::File& ici, const juce::StringArray& noms)
+{
+    for (const auto* trace : { &d.courbe, &d.graphique })
     {
-        const auto lieu = ici.getChildFile (donne);
-        return plusieurs ? lieu.getChildFile (entree.getFileNameWithoutExtension() + extension) : lieu;
-    }
+        if (! trace->has_value())
+            continue;
 
-    // With several files, the folders exist and no two files would write the same table or
-    // picture.
-    void verifierTraces (const Demande& d, const juce::File& ici, const juce::StringArray& noms)
-    {
-        for (const auto* trace : { &d.courbe, &d.graphique })
-        {
-            if (! trace->has_value())
-                continue;
+        const auto dossier = ici.getChildFile (**trace);
+        if (struct stat etat {}; ::stat (enOctets (dossier).c_str(), &etat) != 0 || ! S_ISDIR (etat.st_mode))
+            throw ErreurUsage { trf ("%1 attend un dossier existant avec plusieurs fichiers : %2",
+                                     { dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique"), dossier.getFullPathName() }) };
 
-            const auto dossier = ici.getChildFile (**trace);
-            if (struct stat etat {}; ::stat (enOctets (dossier).c_str(), &etat) != 0 || ! S_ISDIR (etat.st_mode))
-                throw ErreurUsage { trf ("%1 attend un dossier existant avec plusieurs fichiers : %2",
-                                         { dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique"), dossier.getFullPathName() }) };
-
-            for (int i = 0; i < noms.size(); ++i)
-                for (int j = 0; j < i; ++j)
-                    if (ici.getChildFile (noms[i]).getFileNameWithoutExtension() == ici.getChildFile (noms[j]).getFileNameWithoutExtension())
-                        throw ErreurUsage { trf ("%1 et %2 donneraient la même courbe dans %3", { noms[j], noms[i], dossier.getFullPathName() }) };
-        }
+        for (int i = 0; i < noms.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                if (ici.getChildFile (noms[i]).getFileNameWithoutExtension() == ici.getChildFile (noms[j]).getFileNameWithoutExtension())
+                    throw ErreurUsage { trf ("%1 et %2 donneraient la même courbe dans %3", { noms[j], noms[i], dossier.getFullPathName() }) };
     }
 }
 
@@ -111,13 +104,20 @@ void verifierDestinations (const Demande& d, const juce::File& ici)
 
         if (! plusieurs)
             destinations.ecrire (ici.getChildFile (**trace));
+
+        // The picture is a PNG: a file named otherwise would lie about what it holds.
+        if (const auto image = ici.getChildFile (**trace);
+            trace == &d.graphique && ! plusieurs && ! image.hasFileExtension ("png") && ! ecriture::EcritureAudio::versPeripherique (image))
+            throw ErreurUsage { trf ("%1 écrit une image PNG : « %2 » n'a pas l'extension .png",
+                                     { dansLaLangue ("--graphique"), cite (image.getFileName()) }) };
         else
             for (const auto& f : d.fichiers)
                 destinations.ecrire (destinationTrace (**trace, ici.getChildFile (f), extension, ici, true));
     }
 }
 
-void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demande& d, const juce::File& ici, bool plusieurs)
+void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demande& d, const juce::File& ici, bool plusieurs,
+                   const std::vector<rendu::Reduction>& reductions)
 {
     if (d.courbe.has_value())
     {
@@ -127,7 +127,9 @@ void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demand
 
     if (d.graphique.has_value())
     {
-        const auto png = rendu::enPng (rendu::dessinerCourbe (b, belvane::texte::lisible (entree.getFileName()), d.cible));
+        // An album's target is the whole record's: no track is judged on it alone.
+        const auto cible = d.album.has_value() ? std::nullopt : visee (d) ? std::optional<rendu::Cible> (cibleDuRendu (d)) : d.cible;
+        const auto png = rendu::enPng (rendu::dessinerCourbe (b, belvane::texte::lisible (entree.getFileName()), cible, reductions));
         ecriture::ecrireFichier (destinationTrace (*d.graphique, entree, ".png", ici, plusieurs), png.getData(), png.getSize());
     }
 }

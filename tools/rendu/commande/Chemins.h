@@ -3,6 +3,7 @@
 #include "Bilan.h"
 #include "Demande.h"
 #include "Fichier.h"
+#include "Rapport.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,9 +26,20 @@ juce::File destinationDuRendu (const Demande& d, const juce::File& ici);
 // files would write the same one. Throws ErreurUsage.
 void verifierDestinations (const Demande& d, const juce::File& ici);
 
+// Where a file's loudness over time goes: the path given, or with several files NAME.csv and
+// NAME.png in the folder given.
+juce::File destinationTrace (const juce::String& donne, const juce::File& entree, const char* extension,
+                             const juce::File& ici, bool plusieurs);
+
+// With several files (`noms`), the folders of the curves and pictures exist and no two files
+// would write the same one. Throws ErreurUsage.
+void verifierTraces (const Demande& d, const juce::File& ici, const juce::StringArray& noms);
+
 // A file's loudness over time, as a table and a picture where they were asked (with several
-// files, NAME.csv and NAME.png in the folders given). Throws ecriture::ErreurEcriture.
-void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demande& d, const juce::File& ici, bool plusieurs);
+// files, NAME.csv and NAME.png in the folders given), judged on the target (a render's, with
+// its tolerance; an album's tracks on none); a render's picture shows its `reductions` too. Throws ecriture::ErreurEcriture.
+void ecrireTraces (const rendu::Bilan& b, const juce::File& entree, const Demande& d, const juce::File& ici, bool plusieurs,
+                   const std::vector<rendu::Reduction>& reductions = {});
 
 // What the reading of a file found wrong with it, on the error stream; `sortie`: the container
 // its tags go to, when it is rendered.

@@ -1,5 +1,6 @@
 #include "Demande.h"
 
+#include "Chemins.h"
 #include "Fichier.h"
 #include "RechercheCible.h"
 
@@ -87,20 +88,29 @@ namespace
         return *v;
     }
 
-    // One of a few words, or a usage error that quotes them.
-    template <typename T, size_t N>
-    T lireParmi (const OptionDonnee& o, const std::pair<const char*, T> (&valeurs)[N])
+    // A word an option takes, as French and English spell it (often the same).
+    template <typename T>
+    struct Mot
     {
-        juce::StringArray permises;
-        for (const auto& [nom, valeur] : valeurs)
+        const char* francais;
+        const char* anglais;
+        T valeur;
+    };
+
+    // One of a few words, in either language, or a usage error that quotes those of the user's.
+    template <typename T, size_t N>
+    T lireParmi (const OptionDonnee& o, const Mot<T> (&mots)[N])
+    {
+        juce::StringArray permis;
+        for (const auto& m : mots)
         {
-            if (o.valeur == nom)
-                return valeur;
-            permises.add (nom);
+            if (o.valeur == m.francais || o.valeur == m.anglais)
+                return m.valeur;
+            permis.add (belvane::texte::enFrancais() ? m.francais : m.anglais);
         }
 
         throw ErreurUsage { trf ("valeur invalide pour %1 : « %2 » (%3 ou %4)",
-                                 { o.nom, cite (o.valeur), permises.joinIntoString (", ", 0, (int) N - 1), permises[(int) N - 1] }) };
+                                 { o.nom, cite (o.valeur), permis.joinIntoString (", ", 0, (int) N - 1), permis[(int) N - 1] }) };
     }
 
     // A delivery target: «−14» or «−14,−1» (LUFS, then a true-peak limit in dBTP). A comma
@@ -187,21 +197,23 @@ namespace
         { { "--frequence", "--rate", true, nullptr, "HZ", aTraduire ("la fréquence d'échantillonnage de la sortie, convertie (libsoxr, très haute qualité) avant Ostral, qui tient son plafond à la fréquence écrite"),
             false, { rendu::frequenceMin, rendu::frequenceMax, "Hz", std::nan (""), true, aTraduire ("celle de l'entrée") } },
           [] (Demande& d, const OptionDonnee& o) { d.frequence = (int) belvane::texte::lireValeur (o); }, enRenduQuelconque },
-        { { "--bits", "--bits", true, nullptr, "N", aTraduire ("16, 24 ou 32 (flottants, WAV seulement) ; WAV 32 et FLAC ou AIFF 24 par défaut") },
+        { { "--bits", "--bits", true, nullptr, "N", aTraduire ("16, 24 ou 32 (flottants, WAV seulement) ; par défaut, ceux de l'entrée : 16 reste 16, 24 reste 24, des flottants restent flottants en WAV et deviennent 24 bits en FLAC et AIFF") },
           [] (Demande& d, const OptionDonnee& o)
           {
-              const std::pair<const char*, int> valeurs[] = { { "16", 16 }, { "24", 24 }, { "32", 32 } };
-              d.bits = lireParmi (o, valeurs);
+              const Mot<int> mots[] = { { "16", "16", 16 }, { "24", "24", 24 }, { "32", "32", 32 } };
+              d.bits = lireParmi (o, mots);
           }, enRenduQuelconque },
         { { "--24bits", "--24bits", false, nullptr, nullptr, aTraduire ("--bits 24") },
           [] (Demande& d, const OptionDonnee&) { d.bits = 24; }, enRenduQuelconque },
-        { { "--dither", "--dither", true, nullptr, "D", aTraduire ("pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun, ou forme (TPDF mis en forme, à 44 100 et 48 000 Hz) ; la crête vraie écrite reste sous le plafond") },
+        { { "--dither", "--dither", true, nullptr, "D", aTraduire ("pour 16 ou 24 bits, appliqué une fois, en dernier : tpdf (par défaut), aucun ou forme (TPDF mis en forme, à 44 100 et 48 000 Hz) ; la crête vraie écrite reste sous le plafond ; le silence numérique reste nul ; une entrée en flottants donne alors 24 bits") },
           [] (Demande& d, const OptionDonnee& o)
           {
-              const std::pair<const char*, Tramage::Genre> valeurs[] = { { "tpdf", Tramage::Genre::tpdf }, { "aucun", Tramage::Genre::aucun },
-                                                                         { "forme", Tramage::Genre::forme } };
-              d.dither = lireParmi (o, valeurs);
+              const Mot<Tramage::Genre> mots[] = { { "tpdf", "tpdf", Tramage::Genre::tpdf }, { "aucun", "none", Tramage::Genre::aucun },
+                                                    { "forme", "shaped", Tramage::Genre::forme } };
+              d.dither = lireParmi (o, mots);
           }, enRenduQuelconque },
+        { { "--dither-silences", "--dither-silence", false, nullptr, nullptr, aTraduire ("le dither aussi sur le silence numérique, qui sinon reste nul") },
+          [] (Demande& d, const OptionDonnee&) { d.tramerSilences = true; }, enRenduQuelconque },
         { { "--cible", "--target", true, nullptr, "LUFS[,DBTP]", aTraduire ("avec un rendu, la sonie intégrée du fichier écrit (BS.1770, tout le morceau ; avec --album, tout l'album) à 0,1 LU près, sous le plafond DBTP (−1 par défaut) : seul l'Input est cherché, sans jamais écraser plus de 8 dB ; un mix déjà plus fort est baissé avant Ostral ; statut 3 si la cible est hors d'atteinte (le fichier le plus proche est écrit) ; --entree et --plafond n'y vont pas") },
           [] (Demande& d, const OptionDonnee& o) { d.cible = lireCible (o); } },
         { { "--tolerance", "--tolerance", true, nullptr, "LU", aTraduire ("l'écart permis par le verdict de --cible : 1 LU avec --mesure, 0,1 LU pour un rendu"),
@@ -209,12 +221,12 @@ namespace
           [] (Demande& d, const OptionDonnee& o) { d.tolerance = belvane::texte::lireValeur (o); } },
         { { "--mesure", "--measure", false, nullptr, nullptr, aTraduire ("bilan de sonie de chaque fichier (BS.1770, EBU R128) : sonie intégrée, plage de sonie, momentanée et court terme max., crête vraie et crête échantillon ; avec plusieurs fichiers, celui de l'album qu'ils forment ; avec --cible, le verdict ; statut 3 si l'un n'est pas conforme") },
           [] (Demande& d, const OptionDonnee&) { d.mesure = true; }, enMesure },
-        { { "--courbe", "--curve", true, nullptr, "CSV", aTraduire ("la sonie au fil du temps en CSV, une ligne toutes les 0,1 s (temps_s, momentanee_lufs, court_terme_lufs, crete_vraie_dbtp ; des points décimaux) ; avec plusieurs fichiers, un dossier où écrire NOM.csv ; avec un rendu, celle du fichier écrit") },
-          [] (Demande& d, const OptionDonnee& o) { d.courbe = o.valeur; }, enRendu | enMesure | enDemo, 0,
-          aTraduire ("%1 va avec --mesure ou le rendu d'un fichier") },
-        { { "--graphique", "--graph", true, nullptr, "PNG", aTraduire ("la même en image PNG (1600 × 500) : courbes momentanée et court terme, intégrée et cible, court terme max. et crête vraie marqués ; avec plusieurs fichiers, un dossier où écrire NOM.png") },
-          [] (Demande& d, const OptionDonnee& o) { d.graphique = o.valeur; }, enRendu | enMesure | enDemo, 0,
-          aTraduire ("%1 va avec --mesure ou le rendu d'un fichier") },
+        { { "--courbe", "--curve", true, nullptr, "CSV", aTraduire ("la sonie au fil du temps en CSV, une ligne toutes les 0,1 s (temps_s, momentanee_lufs, court_terme_lufs, crete_vraie_dbtp ; des points décimaux) ; avec plusieurs fichiers ou --album, un dossier où écrire NOM.csv ; avec un rendu, celle du fichier écrit") },
+          [] (Demande& d, const OptionDonnee& o) { d.courbe = o.valeur; }, enRendu | enMesure | enDemo | enAlbum, 0,
+          aTraduire ("%1 va avec --mesure, un rendu ou --album") },
+        { { "--graphique", "--graph", true, nullptr, "PNG", aTraduire ("la même en image PNG (1600 × 500) : courbes momentanée et court terme sur une échelle de −36 à 0 LUFS (élargie si elles en sortent), intégrée et cible, court terme max. et crête vraie marqués, le verdict de la cible ; d'un rendu, la réduction du limiteur et du clipper au fil du temps en dessous (1600 × 640) ; avec plusieurs fichiers ou --album, un dossier où écrire NOM.png") },
+          [] (Demande& d, const OptionDonnee& o) { d.graphique = o.valeur; }, enRendu | enMesure | enDemo | enAlbum, 0,
+          aTraduire ("%1 va avec --mesure, un rendu ou --album") },
         { { "--codec", "--codec", true, nullptr, aTraduire ("LISTE"), aTraduire ("les codecs des services d'écoute, comme aac:256,mp3:320,opus:160,vorbis:320, encodés et décodés ici par libavcodec (son AAC n'est pas celui des services) : avec --mesure, la crête vraie et la sonie de chaque décodé ; avec un rendu, un fichier dont chaque décodé reste sous le plafond ; seul : AAC 256 et 128, Vorbis 320, Opus 160 et MP3 320"),
             false, {}, estUneListeDeCodecs },
           [] (Demande& d, const OptionDonnee& o) { d.codecs = o.valeur.isEmpty() ? rendu::codecsParDefaut() : rendu::lireCodecs (o.nom, o.valeur); },
@@ -230,15 +242,15 @@ namespace
           [] (Demande& d, const OptionDonnee& o)
           {
               using C = ecriture::Conteneur;
-              const std::pair<const char*, C> valeurs[] = { { "wav", C::wav }, { "flac", C::flac }, { "aiff", C::aiff } };
-              d.conteneur = lireParmi (o, valeurs);
+              const Mot<C> mots[] = { { "wav", "wav", C::wav }, { "flac", "flac", C::flac }, { "aiff", "aiff", C::aiff } };
+              d.conteneur = lireParmi (o, mots);
           }, enAlbum, 0,
           aTraduire ("%1 va avec --album ; un rendu prend le conteneur du nom de sa sortie (.wav, .flac, .aif)") },
         { { "--travaux", "--jobs", true, nullptr, "N", aTraduire ("avec --album, N morceaux à la fois ; avec --codec, N codecs à la fois"),
             false, { 1.0, 64.0, "", std::nan (""), true, aTraduire ("le nombre de cœurs") } },
           [] (Demande& d, const OptionDonnee& o) { d.travaux = (int) belvane::texte::lireValeur (o); }, enAlbum | enMesure | enRendu | enDemo, 0,
           aTraduire ("%1 va avec --album ou --codec, qui font plusieurs choses à la fois") },
-        { { "--json", "--json", false, nullptr, nullptr, aTraduire ("le rapport en JSON sur la sortie standard (les mêmes clés et des points décimaux dans toutes les langues)") },
+        { { "--json", "--json", false, nullptr, nullptr, aTraduire ("le rapport en JSON sur la sortie standard, un seul objet, un échec aussi ({\"erreur\": …, \"statut\": 2}) ; les mêmes clés et des points décimaux dans toutes les langues") },
           [] (Demande& d, const OptionDonnee&) { d.json = true; }, partout & ~enDecision, 0,
           aTraduire ("%1 va avec --mesure ou un rendu ; --auto sans SORTIE ne rend rien") },
         { { "--demo", "--demo", true, nullptr, aTraduire ("SECONDES"), aTraduire ("sans ENTREE, rend un son de démonstration de cette durée (écrit ici ostral-demo-entree.wav et ostral-demo-sortie.wav)"),
@@ -289,6 +301,12 @@ namespace
     // What goes only with something else, checked before any work.
     void verifierEnsemble (const Demande& d)
     {
+        // «--cible -14 -1»: the space made the limit a file.
+        for (const auto& f : d.fichiers)
+            if (belvane::texte::lireNombre (f).has_value() && ! dossierCourant().getChildFile (f).exists())
+                throw ErreurUsage { trf ("« %1 » est un nombre, pas un fichier : une valeur en deux parties s'écrit d'un seul mot, comme --cible -14,-1",
+                                         { cite (f) }) };
+
         if (d.fichiers.size() > 2 && ! d.mesure && ! d.album.has_value())
             throw ErreurUsage { tr ("trop de fichiers") };
         if (d.secondesDemo.has_value() && ! d.fichiers.isEmpty())
@@ -415,14 +433,17 @@ rendu::FormatSortie formatPour (const Demande& d, const juce::File& destination)
 
     rendu::FormatSortie f;
     f.conteneur = *conteneur;
-    f.bits = d.bits.value_or (*conteneur == Conteneur::wav ? 32 : 24);
+    f.bits = d.bits.value_or (0);
 
     if (f.bits == 32 && *conteneur != Conteneur::wav)
         throw ErreurUsage { trf ("%1 : 16 ou 24 bits, pas de flottants", { ecriture::EcritureAudio::nom (*conteneur) }) };
-    if (d.dither.has_value() && ! f.entier())
-        throw ErreurUsage { tr ("--dither va avec une sortie en entiers : --bits 16 ou 24") };
+    if ((d.dither.has_value() || d.tramerSilences) && f.bits == 32)
+        throw ErreurUsage { trf ("%1 va avec une sortie en entiers : --bits 16 ou 24",
+                                 { dansLaLangue (d.dither.has_value() ? "--dither" : "--dither-silences") }) };
 
     f.dither = d.dither.value_or (rendu::Tramage::Genre::tpdf);
+    f.ditherDemande = d.dither.has_value();
+    f.tramerSilences = d.tramerSilences;
     f.frequence = d.frequence.value_or (0);
     return f;
 }

@@ -35,6 +35,7 @@ struct Demande
     ostral::Reglages reglages;
     std::optional<int> bits;                        // 32: floating point
     std::optional<rendu::Tramage::Genre> dither;
+    bool tramerSilences = false;
     std::optional<int> frequence;                   // of the output, when it is to be converted
     std::optional<ecriture::Conteneur> conteneur;   // of an album's outputs
     bool aide = false, version = false, mesure = false, json = false, autoDemande = false;

@@ -5,6 +5,8 @@
 #include "AffichageCible.h"
 #include "Album.h"
 #include "AutoHorsLigne.h"
+#include "Chemins.h"
+#include "Echec.h"
 #include "MesureDesCodecs.h"
 #include "Barre.h"
 #include "Destinations.h"
@@ -159,11 +161,23 @@ namespace
             pistes.push_back (std::move (p));
         }
 
+        // Each output's curve and picture, named after it, in the folders given.
+        juce::StringArray sorties;
+        for (const auto& p : pistes)
+            sorties.add (p.sortie.getFullPathName());
+        verifierTraces (d, ici, sorties);
+
         rendu::Destinations destinations;
         for (const auto& p : pistes)
             destinations.lire (p.entree);
         for (const auto& p : pistes)
+        {
             destinations.ecrire (p.sortie);
+            if (d.courbe.has_value())
+                destinations.ecrire (destinationTrace (*d.courbe, p.sortie, ".csv", ici, true));
+            if (d.graphique.has_value())
+                destinations.ecrire (destinationTrace (*d.graphique, p.sortie, ".png", ici, true));
+        }
 
         for (auto& p : pistes)
         {
@@ -181,21 +195,14 @@ namespace
     int albumSansDecision (std::vector<rendu::Piste>& pistes, const Demande& d, juce::DynamicObject::Ptr rapportAuto,
                            const juce::String& pourquoi, const char* cle = "auto", int code = 1)
     {
-        std::cerr << tr ("ostral-rendu : ") << pourquoi << "\n";
+        for (auto& p : pistes)
+            if (p.erreur.isEmpty())
+                p.erreur = pourquoi;
 
-        if (d.json)
-        {
-            for (auto& p : pistes)
-                if (p.erreur.isEmpty())
-                    p.erreur = pourquoi;
-
-            auto racine = rendu::albumEnJson (pistes, d.reglages);
-            rapportAuto->setProperty ("erreur", pourquoi);
-            racine.getDynamicObject()->setProperty (cle, rapportAuto.get());
-            std::cout << enJson (racine) << "\n";
-        }
-
-        return code;
+        auto racine = rendu::albumEnJson (pistes, d.reglages);
+        rapportAuto->setProperty ("erreur", belvane::texte::pourProgrammes (pourquoi));
+        racine.getDynamicObject()->setProperty (cle, rapportAuto.get());
+        return echouer (tr ("ostral-rendu : ") + pourquoi, pourquoi, code, d.json, racine);
     }
 
     // Auto's decision for the whole record, on the loudest part of its loudest track: the
@@ -225,10 +232,10 @@ namespace
 
         // With --json, standard output holds the document alone.
         afficherDecision (decision, pourquoi, d.json ? std::cerr : std::cout);
-        rapportAuto->setProperty ("message", decision.message);
+        const auto decisionJson = decisionEnJson (decision);
+        for (const auto& champ : decisionJson.getDynamicObject()->getProperties())
+            rapportAuto->setProperty (champ.name, champ.value);
         rapportAuto->setProperty ("piste", piste.entree.getFullPathName());
-        rapportAuto->setProperty ("ecoute_debut_s", decision.de);
-        rapportAuto->setProperty ("ecoute_fin_s", decision.a);
 
         if (! decision.reglages.has_value())
             return albumSansDecision (pistes, d, rapportAuto, "Auto : " + decision.message);
@@ -291,7 +298,7 @@ int rendreAlbum (Demande& d, const juce::File& ici)
 
     for (const auto& p : pistes)
         if (p.lisible)
-            verifierFrequence (format, p.frequence);
+            verifierFrequence (rendu::formatDe (p, format), p.frequence);
     juce::DynamicObject::Ptr rapportAuto = new juce::DynamicObject();
 
     if (d.autoDemande || visee (d))
@@ -351,6 +358,12 @@ int rendreAlbum (Demande& d, const juce::File& ici)
     std::optional<rendu::Verdict> verdict;
     if (v.has_value())
         verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
+
+    // Each output's curves, read back as --mesure reads it, before the report has the last word.
+    if (d.courbe.has_value() || d.graphique.has_value())
+        for (const auto& p : pistes)
+            if (p.rapport.has_value())
+                ecrireTraces (rendu::dresserBilan (rendu::ouvrir (p.sortie)->source, true), p.sortie, d, ici, true, p.rapport->reductions);
 
     afficherAlbum (pistes, d, reglages, format, dossier, rapportAuto, v, verdict, codecs, plafondCodecs);
     const bool nonSauf = std::any_of (codecs.begin(), codecs.end(), [] (const CodecsPiste& c) { return ! c.sauf && ! c.mesures.empty(); });

@@ -41,6 +41,8 @@ int mesurer (const Demande& d, const juce::File& ici)
         {
             // The codecs read the file themselves, beside the report's reading.
             const auto fichier = rendu::ouvrir (f.fichier);
+            f.bits = fichier->lecture->bits();
+            f.flottant = fichier->lecture->flottant();
             auto codecs = std::async (std::launch::async, [&]
             {
                 return d.codecs.has_value() ? rendu::mesurerCodecs (f.fichier, *d.codecs, d.travaux) : std::vector<rendu::MesureCodec>();

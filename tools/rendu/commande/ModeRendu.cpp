@@ -7,6 +7,7 @@
 #include "Barre.h"
 #include "Chemins.h"
 #include "Conversion.h"
+#include "Echec.h"
 #include "EcritureAudio.h"
 #include "MesureDesCodecs.h"
 #include "Rendu.h"
@@ -55,7 +56,7 @@ namespace
             e.frequenceFichier = frequenceDemo;
             const auto demo = ici.getChildFile ("ostral-demo-entree.wav");
             e.destination = destinationDuRendu (d, ici);
-            e.format = formatPour (d, e.destination);
+            e.format = formatPour (d, e.destination).pourEntree (32, true);
             if (e.format.frequence > 0.0 && e.format.frequence != frequenceDemo)
                 e.source = rendu::convertir (e.source, e.format.frequence);
             verifierFrequence (e.format, e.source.frequence);
@@ -72,6 +73,7 @@ namespace
         e.format = formatPour (d, e.destination);
         e.fichier = rendu::ouvrir (source, e.format.frequence);
         e.source = e.fichier->source;
+        e.format = e.format.pourEntree (e.fichier->lecture->bits(), e.fichier->lecture->flottant());
         e.frequenceFichier = e.fichier->lecture->frequence();
         e.format.etiquettes = e.fichier->etiquettes;
         e.chemin = source;
@@ -84,11 +86,12 @@ namespace
                           const juce::File& destination, const rendu::FormatSortie& format, double frequenceFichier)
     {
         std::cout << trf ("Ostral — rendu de %1", { nomSource }) << "\n"
-                  << "  " << juce::String ((int) r.frequence) << " Hz · " << (r.canaux == 1 ? tr ("mono") : tr ("stéréo"))
+                  << "  " << rendu::hertz (frequenceFichier) << " · " << (r.canaux == 1 ? tr ("mono") : tr ("stéréo"))
                   << " · " << nombre ((double) r.echantillons / r.frequence, 2) << " s\n"
                   << trf ("  Réglages : %1", { reglagesEnTexte (reglages) }) << "\n"
                   << trf ("  Latence compensée : %1 échantillons", { juce::String (r.latence) }) << "\n"
-                  << trf ("  Crête vraie : entrée %1 dBTP → sortie %2 dBTP", { nombre (r.creteEntree, 2), nombre (r.creteSortie, 2) }) << "\n"
+                  << trf ("  Crête vraie : entrée %1 dBTP → sortie %2 dBTP",
+                          { belvane::texte::signeSiNonNul (r.creteEntree, 2), rendu::creteFaceA (r.creteSortie, reglages.plafond) }) << "\n"
                   << trf ("  Réduction la plus forte : clip %1 dB · limit %2 dB", { nombre (r.clipMax, 2), nombre (r.limitMax, 2) }) << "\n"
                   << trf ("  Crêtes rattrapées avant le plafond : %1 · dont pics fantômes : %2",
                           { juce::String (r.depassements), juce::String (r.picsFantomes) }) << "\n"
@@ -111,6 +114,8 @@ namespace
         u.reglages.plafond = plafond;
         u.p.entree = e.chemin;
         u.p.sortie = e.destination;
+        u.p.frequenceFichier = e.frequenceFichier;
+        u.p.ecrit = e.format;
 
         if (commande::visee (d))
         {
@@ -270,13 +275,13 @@ namespace
         o->setProperty ("cout_ecrasement_db", c.coutEcrasement);
         o->setProperty ("mesures", rendu::codecsEnJson (c.mesures, c.plafond));
         if (! c.sauf)
-            o->setProperty ("raison", c.pourquoi);
+            o->setProperty ("raison", belvane::texte::pourProgrammes (c.pourquoi));
         return o.release();
     }
 
     // The render itself, then what the reading found and the report; 3 when a target is missed or
     // a codec's decode could not be kept under the ceiling.
-    int rendreVers (const Entree& e, const Demande& d, bool avertirApres, const juce::File& ici)
+    int rendreVers (const Entree& e, const Demande& d, bool avertirApres, const juce::File& ici, const DecisionHorsLigne* decision)
     {
         const double frequence = e.source.frequence;
         Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && (double) e.source.echantillons / frequence > 20.0 };
@@ -301,10 +306,17 @@ namespace
             verdict = rendu::juger (cibleDuRendu (d), p.sonieSortie.integree, r.creteSortie,
                                     codecs.has_value() ? codecs->mesures : std::vector<rendu::MesureCodec>());
 
+        // The curve is the written file's, read back as --mesure reads it; written before the
+        // report, which is then the last word (with --json, the only document).
+        if (d.courbe.has_value() || d.graphique.has_value())
+            ecrireTraces (rendu::dresserBilan (rendu::ouvrir (e.destination)->source, true), e.destination, d, ici, false, r.reductions);
+
         if (d.json)
         {
             auto o = rendu::pisteEnJson (p);
             o.getDynamicObject()->setProperty ("reglages", rendu::reglagesEnJson (reglages));
+            if (decision != nullptr)
+                o.getDynamicObject()->setProperty ("auto", decisionEnJson (*decision));
 
             if (visee.has_value())
             {
@@ -328,10 +340,6 @@ namespace
                 std::cout << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
         }
 
-        // The curve is the written file's, read back as --mesure reads it.
-        if (d.courbe.has_value() || d.graphique.has_value())
-            ecrireTraces (rendu::dresserBilan (rendu::ouvrir (e.destination)->source, true), e.destination, d, ici, false);
-
         const bool manque = (verdict.has_value() && ! verdict->conforme()) || (codecs.has_value() && ! codecs->sauf);
         return manque ? 3 : 0;
     }
@@ -341,11 +349,10 @@ namespace
 // The verdict of a render to a target and what its search did, as JSON.
 juce::var cibleEnJson (const Demande& d, const rendu::Visee& v, const rendu::Verdict& verdict, bool album)
 {
-    // The same document whatever the user's language.
-    const belvane::texte::LangueImposee memeDocument (belvane::texte::Langue::francais);
     auto cible = rendu::cibleEnJson (cibleDuRendu (d), verdict);
     auto recherche = rendu::viseeEnJson (v);
-    recherche.getDynamicObject()->setProperty ("message", rendu::viseeEnTexte (v, d.cible->lufs, reglagesVises (d).plafond, album));
+    recherche.getDynamicObject()->setProperty ("message", belvane::texte::pourProgrammes (
+                                                   rendu::viseeEnTexte (v, d.cible->lufs, reglagesVises (d).plafond, album)));
     cible.getDynamicObject()->setProperty ("recherche", recherche);
     return cible;
 }
@@ -354,6 +361,7 @@ int rendreUnFichier (Demande& d, const juce::File& ici)
 {
     Entree e;
     preparerEntree (d, ici, e);
+    std::optional<DecisionHorsLigne> decision;
 
     if (d.autoDemande)
     {
@@ -365,25 +373,29 @@ int rendreUnFichier (Demande& d, const juce::File& ici)
             throw ErreurUsage { trf ("--depuis %1 s : le fichier ne dure que %2",
                                      { nombre (d.depuis, 1), minutes ((double) source.echantillons / source.frequence) }) };
 
-        const auto decision = d.depuis >= 0.0
+        decision = d.depuis >= 0.0
             ? decider (source, std::min (source.echantillons, (int64_t) std::llround (d.depuis * source.frequence)), objectif (d))
             : decider (source, rendu::partieLaPlusForte (source), objectif (d));
-        afficherDecision (decision, d.depuis >= 0.0 ? juce::String() : tr (", la partie la plus forte"),
+        afficherDecision (*decision, d.depuis >= 0.0 ? juce::String() : tr (", la partie la plus forte"),
                           d.json ? std::cerr : std::cout);
 
         if (e.fichier != nullptr)
             avertir (*e.fichier, d.fichiers.size() > 1 ? std::optional (e.format.conteneur) : std::nullopt);
 
-        if (! decision.reglages.has_value())
-            return 1;
+        if (! decision->reglages.has_value())
+        {
+            auto o = std::make_unique<juce::DynamicObject>();
+            o->setProperty ("auto", decisionEnJson (*decision));
+            return echouer ({}, "Auto : " + decision->message, 1, d.json && d.fichiers.size() > 1, o.release());
+        }
 
         if (d.fichiers.size() < 2)
             return 0;
 
-        d.reglages = *decision.reglages;
+        d.reglages = *decision->reglages;
     }
 
-    return rendreVers (e, d, ! d.autoDemande, ici);
+    return rendreVers (e, d, ! d.autoDemande, ici, decision.has_value() ? &*decision : nullptr);
 }
 
 } // namespace commande

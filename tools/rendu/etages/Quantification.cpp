@@ -3,14 +3,14 @@
 namespace rendu
 {
 
-Quantification::Quantification (int b, Tramage::Genre g, double p)
-    : bits (b), genre (g), plafond (p)
+Quantification::Quantification (int b, Tramage::Genre g, double p, bool t)
+    : bits (b), genre (g), plafond (p), tramerSilences (t)
 {
 }
 
 Forme Quantification::preparer (const Forme& forme)
 {
-    tramage.emplace (bits, genre, forme.canaux, plafond);
+    tramage.emplace (bits, genre, forme.canaux, plafond, tramerSilences);
     return forme;
 }
 

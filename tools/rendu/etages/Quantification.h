@@ -14,8 +14,8 @@ namespace rendu
 class Quantification final : public Etage
 {
 public:
-    // `plafond`: the ceiling the input respects, linear.
-    Quantification (int bits, Tramage::Genre genre, double plafond);
+    // `plafond`: the ceiling the input respects, linear; `tramerSilences`: see Tramage.
+    Quantification (int bits, Tramage::Genre genre, double plafond, bool tramerSilences);
 
     Forme preparer (const Forme& forme) override;
     void recevoir (const juce::AudioBuffer<float>& bloc, int premier, int n) override;
@@ -24,6 +24,7 @@ private:
     int bits;
     Tramage::Genre genre;
     double plafond;
+    bool tramerSilences;
     std::optional<Tramage> tramage;
     juce::AudioBuffer<float> ecrits;
 };

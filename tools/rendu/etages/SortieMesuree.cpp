@@ -32,7 +32,8 @@ void SonieMesuree::finir()
 SortieMesuree::SortieMesuree (const FormatSortie& format, double plafondDb)
 {
     if (format.entier())
-        chaine.ajouter<Quantification> (format.bits, format.dither, juce::Decibels::decibelsToGain (plafondDb, -1000.0));
+        chaine.ajouter<Quantification> (format.bits, format.dither, juce::Decibels::decibelsToGain (plafondDb, -1000.0),
+                                        format.tramerSilences);
     mesure = &chaine.ajouter<SonieMesuree>();
 }
 

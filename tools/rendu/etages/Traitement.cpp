@@ -37,6 +37,10 @@ Forme Traitement::preparer (const Forme& forme)
     aSauter = latenceCompensee;
     bloc.setSize (forme.canaux, tailleBloc);
     dansBloc = 0;
+    emis = 0;
+    frequence = forme.frequence;
+    releves.reductions.clear();
+    releves.reductions.reserve ((size_t) (std::max<int64_t> (forme.longueur, 0) / tailleBloc + 2));
     return forme;
 }
 
@@ -79,6 +83,12 @@ void Traitement::traiterBloc()
     const int saute = std::min (aSauter, dansBloc);
     aSauter -= saute;
     passer (bloc, saute, dansBloc - saute);
+
+    if (dansBloc > saute)
+    {
+        emis += dansBloc - saute;
+        releves.reductions.push_back ({ (double) emis / frequence, clip, limit });
+    }
 
     bloc.setSize (bloc.getNumChannels(), tailleBloc, true, false, true);
     dansBloc = 0;

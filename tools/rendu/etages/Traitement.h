@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Etage.h"
+#include "Rapport.h"
 
 #include "ostral/Reglages.h"
 
@@ -44,6 +45,7 @@ public:
         double ecrasement = 0.0;    // dB removed at most, as Auto counts it
         int depassements = 0;       // ceiling overshoot events
         int picsFantomes = 0;       // of those, between samples only
+        std::vector<Reduction> reductions;   // block by block, in the output's time
     };
     const Compteurs& compteurs() const noexcept { return releves; }
 
@@ -56,6 +58,8 @@ private:
     int dansBloc = 0;
     int aSauter = 0;                 // output samples still to drop: the latency
     int latenceCompensee = 0;
+    int64_t emis = 0;                // output samples passed on
+    double frequence = 48000.0;
     Compteurs releves;
     float pic = 0.0f;
     float clipPrecedent = 0.0f, limitPrecedent = 0.0f;   // the last block's, weighed with this one's

@@ -6,8 +6,9 @@
 namespace rendu
 {
 
-Tramage::Tramage (int b, Genre g, int canaux, double plafond)
-    : bits (b), genre (g), echelle (std::ldexp (1.0, b - 1)), erreurs ((size_t) canaux, { 0.0, 0.0, 0.0 })
+Tramage::Tramage (int b, Genre g, int canaux, double plafond, bool tramerSilences_)
+    : bits (b), genre (g), tramerSilences (tramerSilences_), echelle (std::ldexp (1.0, b - 1)),
+      erreurs ((size_t) canaux, { 0.0, 0.0, 0.0 }), zeros ((size_t) canaux, silenceMin)
 {
     for (int c = 0; c < canaux; ++c)
         hasards.push_back (0x9e3779b97f4a7c15ull * (uint64_t) (c + 1));
@@ -45,10 +46,26 @@ void Tramage::quantifier (const juce::AudioBuffer<float>& bloc, int premier, int
         const float* x = bloc.getReadPointer (c, premier);
         auto& e = erreurs[(size_t) c];
         auto& hasard = hasards[(size_t) c];
+        auto& zerosDeSuite = zeros[(size_t) c];
         float* y = ecrits.getWritePointer (c);
 
         for (int i = 0; i < n; ++i)
         {
+            if (! tramerSilences)
+            {
+                zerosDeSuite = x[i] == 0.0f ? std::min (zerosDeSuite + 1, silenceMin) : 0;
+                if (zerosDeSuite == silenceMin)
+                {
+                    // The draws are spent all the same: the music's dither does not depend on
+                    // the silences before it.
+                    if (genre != Genre::aucun)
+                        uniforme (hasard), uniforme (hasard);
+                    e = { 0.0, 0.0, 0.0 };
+                    y[i] = 0.0f;
+                    continue;
+                }
+            }
+
             double v = (double) x[i] * reduction * echelle;
 
             if (genre == Genre::forme)

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace rendu
 {
+
+// What the processor removed in one host block of a render: where the block ends in the output
+// (seconds), the clipper's and the limiter's largest reduction in it (dB).
+struct Reduction
+{
+    double temps;
+    float clip, limit;
+};
 
 // What a render did, as the report prints it.
 struct Rapport
@@ -20,6 +29,7 @@ struct Rapport
     double ecrasement = 0.0;    // dB removed at most, as Auto counts it (belvane::autoreglage::ecrasementDuBloc)
     int depassements = 0;       // ceiling overshoot events
     int picsFantomes = 0;       // of those, between samples only
+    std::vector<Reduction> reductions;   // over time, block by block
 };
 
 } // namespace rendu

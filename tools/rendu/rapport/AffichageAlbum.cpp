@@ -81,33 +81,48 @@ juce::String reglagesEnTexte (const ostral::Reglages& r)
 
 namespace
 {
-    // «FLAC 16 bits · 44 100 Hz · dither TPDF · converti depuis 48 000 Hz»: the rate when all
-    // outputs share it, the inputs' rates when they were converted.
+    // «FLAC 16 bits · 44 100 Hz · dither TPDF»: what the outputs share (the depth and the rate
+    // when all have the same); a track that differs says its own on its line.
     juce::String sortiesEnTexte (const std::vector<Piste>& pistes, const FormatSortie& format)
     {
-        juce::Array<double> ecrites, converties;
+        juce::Array<double> ecrites;
+        juce::Array<int> profondeurs;
+        const Piste* premiere = nullptr;
         for (const auto& p : pistes)
             if (p.lisible)
             {
                 ecrites.addIfNotAlreadyThere (p.frequence);
-                if (p.frequenceFichier != p.frequence)
-                    converties.addIfNotAlreadyThere (p.frequenceFichier);
+                profondeurs.addIfNotAlreadyThere (formatDe (p, format).bits);
+                premiere = premiere != nullptr ? premiere : &p;
             }
 
-        ecrites.sort();
-        converties.sort();
-        auto t = format.enTexte (ecrites.size() == 1 ? ecrites[0] : 0.0);
+        if (profondeurs.size() > 1)
+            return juce::String (ecriture::EcritureAudio::nom (format.conteneur)) + (ecrites.size() == 1 ? point + hertz (ecrites[0]) : juce::String())
+                   + point + tr ("la profondeur de chaque entrée");
+        return (premiere != nullptr ? formatDe (*premiere, format) : format).enTexte (ecrites.size() == 1 ? ecrites[0] : 0.0);
+    }
 
-        if (! converties.isEmpty())
-        {
-            juce::StringArray depuis;
-            for (auto f : converties)
-                depuis.add (hertz (f));
-            t << point << trf ("converti depuis %1", { depuis.joinIntoString (", ") });
-        }
+    // What a track's line adds about its output: its own format when the outputs differ, and
+    // the rate it was converted from.
+    juce::String sortieDeLaPiste (const Piste& p, const std::vector<Piste>& pistes, const FormatSortie& format)
+    {
+        bool memeFormat = true;
+        for (const auto& autre : pistes)
+            memeFormat = memeFormat && (! autre.lisible || formatDe (autre, format).bits == formatDe (p, format).bits);
 
+        juce::String t;
+        if (! memeFormat)
+            t << point << formatDe (p, format).enTexte (0.0).fromFirstOccurrenceOf (" ", false, false);
+        if (p.frequenceFichier != p.frequence)
+            t << point << trf ("converti depuis %1", { hertz (p.frequenceFichier) });
         return t;
     }
+}
+
+// A true peak written with two decimals, more if they would hide that it is above the ceiling.
+juce::String creteFaceA (double crete, double plafond)
+{
+    return signeSiNonNul (crete, belvane::texte::decimalesFaceA (crete, plafond, 2));
 }
 
 juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Reglages& reglages, const FormatSortie& format,
@@ -134,15 +149,16 @@ juce::String albumEnTexte (const std::vector<Piste>& pistes, const ostral::Regla
 
         const auto& r = *p.rapport;
         t << minutes ((double) r.echantillons / r.frequence) << point
-          << trf ("crête %1 → %2 dBTP", { signeSiNonNul (r.creteEntree, 1), signeSiNonNul (r.creteSortie, 1) })
+          << trf ("crête %1 → %2 dBTP", { signeSiNonNul (r.creteEntree, 2), creteFaceA (r.creteSortie, reglages.plafond) })
           << point << lufs (p.sonieSortie.integree)
           << point << "clip " << nombre (r.clipMax, 1) << " dB" << point << "limit " << nombre (r.limitMax, 1) << " dB"
-          << point << trn ("%1 crête rattrapée", "%1 crêtes rattrapées", r.depassements) << "\n";
+          << point << trn ("%1 crête rattrapée", "%1 crêtes rattrapées", r.depassements)
+          << sortieDeLaPiste (p, pistes, format) << "\n";
     }
 
     const auto e = ensemble (pistes);
     t << trf ("  Album : %1 · crête vraie la plus haute %2 · %3 sur %4 rendus dans %5",
-              { lufs (e.sonie), e.rendues > 0 ? signeSiNonNul (e.crete, 1) + " dBTP" : u8 ("\xe2\x80\x94"),
+              { lufs (e.sonie), e.rendues > 0 ? creteFaceA (e.crete, reglages.plafond) + " dBTP" : u8 ("\xe2\x80\x94"),
                 juce::String (e.rendues), juce::String ((int) pistes.size()), dossier.getFullPathName() }) << "\n";
     return t;
 }
@@ -156,15 +172,16 @@ juce::var pisteEnJson (const Piste& p)
 
     if (! p.rapport.has_value())
     {
-        o->setProperty ("erreur", p.erreur);
+        o->setProperty ("erreur", belvane::texte::pourProgrammes (p.erreur));
         return o.release();
     }
 
     const auto& r = *p.rapport;
     const auto& s = p.sonieSortie;
     o->setProperty ("duree_s", (double) r.echantillons / r.frequence);
-    o->setProperty ("frequence_hz", r.frequence);
+    o->setProperty ("frequence_hz", (int) std::lround (r.frequence));
     o->setProperty ("canaux", r.canaux);
+    o->setProperty ("format", p.ecrit.enJson (r.frequence, p.frequenceFichier));
     o->setProperty ("crete_entree_dbtp", nombreOuNul (r.creteEntree));
     o->setProperty ("crete_sortie_dbtp", nombreOuNul (r.creteSortie));
     o->setProperty ("lufs_sortie", s.integree.valide ? juce::var (s.integree.integree) : juce::var());

@@ -11,7 +11,6 @@ namespace rendu
 {
 
 using belvane::texte::nombre;
-using belvane::texte::signe;
 using belvane::texte::signeSiNonNul;
 using belvane::texte::aTraduire;
 using belvane::texte::tr;
@@ -26,11 +25,11 @@ namespace
 
     // A figure right-aligned in its column, or a dash where there is none; levels that can be
     // above full scale carry their sign.
-    juce::String chiffre (std::optional<double> v, const char* unite)
+    juce::String chiffre (std::optional<double> v, const char* unite, int decimales = 1)
     {
         const bool signee = juce::String (unite).startsWith ("dB");
         const auto texte = ! v.has_value() || ! std::isfinite (*v) ? tiret
-                           : signee ? signeSiNonNul (*v, 1) : nombre (*v, 1);
+                           : signee ? signeSiNonNul (*v, decimales) : nombre (*v, decimales);
         return texte.paddedLeft (' ', 7) + " " + juce::String (unite).paddedRight (' ', 5);
     }
 
@@ -68,13 +67,19 @@ namespace
                + (c.dbtp ? ", " + reglage (*c.dbtp) + " dBTP" : juce::String());
     }
 
-    // A miss as a figure that does not read as zero (a tolerance of 0 makes tiny misses).
-    juce::String ecartEnTexte (double e)
+    // Two decimals for a true peak, more where they would hide which side of the limit it is on.
+    int decimalesDeCrete (double crete, const std::optional<Cible>& cible)
     {
-        for (int decimales = 1; decimales <= 3; ++decimales)
-            if (const auto t = nombre (e, decimales); t.containsAnyOf ("123456789"))
-                return t;
-        return trf ("moins de %1", { nombre (0.001, 3) });
+        return cible.has_value() && cible->dbtp.has_value() ? belvane::texte::decimalesFaceA (crete, *cible->dbtp, 2) : 2;
+    }
+
+    // An integrated loudness reads on the side of the tolerance its verdict says.
+    int decimalesDeSonie (const belvane::autoreglage::Mesure& m, const std::optional<Cible>& cible)
+    {
+        if (! cible.has_value() || ! m.valide)
+            return 1;
+        return std::max (belvane::texte::decimalesFaceA (m.integree, cible->lufs + cible->tolerance, 1),
+                         belvane::texte::decimalesFaceA (m.integree, cible->lufs - cible->tolerance, 1));
     }
 
 
@@ -111,16 +116,17 @@ namespace
             crete = trf ("à %1", { minutes (b.instantCrete) });
 
             if (b.canaux == 2)
-                crete += point + trf ("G %1 · D %2", { signeSiNonNul (b.cretesCanaux[0], 1), signeSiNonNul (b.cretesCanaux[1], 1) });
+                crete += point + trf ("G %1 · D %2", { signeSiNonNul (b.cretesCanaux[0], decimalesDeCrete (b.cretesCanaux[0], cible)),
+                                                        signeSiNonNul (b.cretesCanaux[1], decimalesDeCrete (b.cretesCanaux[1], cible)) });
         }
 
         auto t = nom + point + forme (b) + "\n"
-                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (b.integree), "LUFS"),
+                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (b.integree), "LUFS", decimalesDeSonie (b.integree, cible)),
                           b.porteRelative ? trf ("porte relative à %1 LUFS", { nombre (*b.porteRelative, 1) }) : juce::String())
                  + plageEnTexte (b.plage)
                  + maximum (aTraduire ("Momentanée max."), b.momentanee, 0.4)
                  + maximum (aTraduire ("Court terme max."), b.courtTerme, 3.0)
-                 + ligne (aTraduire ("Crête vraie"), chiffre (b.crete, "dBTP"), crete)
+                 + ligne (aTraduire ("Crête vraie"), chiffre (b.crete, "dBTP", decimalesDeCrete (b.crete, cible)), crete)
                  + ligne (aTraduire ("Crête échantillon"), chiffre (b.creteEchantillon, "dBFS"))
                  + codecsEnTexte (f.codecs, plafondDesCodecs (cible));
 
@@ -164,10 +170,10 @@ namespace
         };
 
         auto t = tr ("Album") + point + trn ("%1 fichier", "%1 fichiers", (int64_t) mesures.size()) + point + minutes (secondes) + "\n"
-                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (a.integree), "LUFS"),
+                 + ligne (aTraduire ("Sonie intégrée"), chiffre (valeur (a.integree), "LUFS", decimalesDeSonie (a.integree, cible)),
                           a.porteRelative ? trf ("porte relative à %1 LUFS", { nombre (*a.porteRelative, 1) }) : juce::String())
                  + plageEnTexte (a.plage)
-                 + ligne (aTraduire ("Crête vraie"), chiffre (a.crete, "dBTP"))
+                 + ligne (aTraduire ("Crête vraie"), chiffre (a.crete, "dBTP", decimalesDeCrete (a.crete, cible)))
                  + ligne (aTraduire ("Plus forte"), piste (a.plusForte))
                  + ligne (aTraduire ("Plus faible"), piste (a.plusFaible));
 
@@ -209,7 +215,7 @@ namespace
         {
             o->setProperty ("valide", false);
             o->setProperty ("lufs", juce::var());
-            o->setProperty ("erreur", f.erreur);
+            o->setProperty ("erreur", belvane::texte::pourProgrammes (f.erreur));
             return o.release();
         }
 
@@ -228,8 +234,10 @@ namespace
         o->setProperty ("crete_vraie_canaux_dbtp", canaux);
         o->setProperty ("crete_echantillon_dbfs", nombreOuNul (b.creteEchantillon));
         o->setProperty ("duree_s", (double) b.echantillons / b.frequence);
-        o->setProperty ("frequence_hz", b.frequence);
+        o->setProperty ("frequence_hz", (int) std::lround (b.frequence));
         o->setProperty ("canaux", b.canaux);
+        o->setProperty ("bits", f.bits);
+        o->setProperty ("flottant", f.flottant);
         if (! f.codecs.empty())
         {
             o->setProperty ("plafond_des_codecs_dbtp", plafondDesCodecs (cible));
@@ -312,9 +320,10 @@ juce::String codecsEnTexte (const std::vector<MesureCodec>& codecs, double plafo
     {
         const double exces = m.crete - plafond;
         t << "    " << m.codec.enTexte().paddedRight (' ', 38)
-          << trf ("crête vraie %1 dBTP", { std::isfinite (m.crete) ? belvane::texte::signe (m.crete, 2) : tiret }) << point
+          << trf ("crête vraie %1 dBTP", { std::isfinite (m.crete) ? signeSiNonNul (m.crete, belvane::texte::decimalesFaceA (m.crete, plafond, 2)) : tiret }) << point
           << (! std::isfinite (exces) ? tiret
-              : exces > 0.0 ? trf ("%1 dB au-dessus", { nombre (exces, 2) }) : trf ("%1 dB sous", { nombre (-exces, 2) }))
+              : exces > 0.0 ? trf ("%1 dB au-dessus", { nombre (exces, belvane::texte::decimalesFaceA (exces, 0.0, 2)) })
+                            : trf ("%1 dB sous", { nombre (-exces, 2) }))
           << (m.sonie.valide ? point + nombre (m.sonie.integree, 1) + " LUFS" : juce::String()) << "\n";
     }
     return t;
@@ -342,19 +351,27 @@ juce::String verdictEnTexte (const Cible& c, const Verdict& v)
 
     if (! v.ecart.has_value())
         parties.add (tr ("sonie non mesurable"));
-    else if (v.sonieOk)
-        parties.add (trf ("sonie dans la tolérance (%1 LU)", { signe (*v.ecart, 1) }));
     else
-        parties.add (*v.ecart > 0.0 ? trf ("trop fort de %1 LU", { ecartEnTexte (std::abs (*v.ecart)) })
-                                    : trf ("trop faible de %1 LU", { ecartEnTexte (std::abs (*v.ecart)) }));
+    {
+        // The miss reads inside the tolerance when it is, outside when it is not.
+        const double manque = std::abs (*v.ecart);
+        const int decimales = belvane::texte::decimalesFaceA (manque, c.tolerance, 1);
+
+        if (v.sonieOk)
+            parties.add (trf ("sonie dans la tolérance (%1 LU)", { signeSiNonNul (*v.ecart, decimales) }));
+        else
+            parties.add (*v.ecart > 0.0 ? trf ("trop fort de %1 LU", { nombre (manque, decimales) })
+                                        : trf ("trop faible de %1 LU", { nombre (manque, decimales) }));
+    }
+
+    const auto exces = [] (double x) { return nombre (x, belvane::texte::decimalesFaceA (x, 0.0, 2)); };
 
     if (v.creteAuDessus.has_value())
-        parties.add (v.creteOk ? tr ("crête vraie sous la limite")
-                               : trf ("crête vraie au-dessus de %1 dB", { nombre (*v.creteAuDessus, 1) }));
+        parties.add (v.creteOk ? tr ("crête vraie sous la limite") : trf ("crête vraie au-dessus de %1 dB", { exces (*v.creteAuDessus) }));
 
     if (v.codecsAuDessus.has_value())
         parties.add (v.codecsOk ? tr ("chaque décodé sous la limite")
-                                : trf ("%1 décodé au-dessus de %2 dB", { v.pireCodec->enTexte(), nombre (*v.codecsAuDessus, 2) }));
+                                : trf ("%1 décodé au-dessus de %2 dB", { v.pireCodec->enTexte(), exces (*v.codecsAuDessus) }));
 
     return "  " + trf ("%1 : %2", { cibleEnTexte (c), parties.joinIntoString (", ") })
            + (v.conforme() ? tr (" → conforme") : tr (" → non conforme")) + "\n";

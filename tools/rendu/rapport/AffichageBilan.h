@@ -21,6 +21,8 @@ struct FichierMesure
     juce::File fichier;
     std::optional<Bilan> bilan;
     std::vector<MesureCodec> codecs;   // its decodes, when asked
+    int bits = 0;                      // how its samples are stored
+    bool flottant = false;
     juce::String erreur;
 };
 

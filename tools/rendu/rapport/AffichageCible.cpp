@@ -61,7 +61,7 @@ juce::String viseeEnTexte (const Visee& visee, double cible, double plafond, boo
         return debut + trf (" : il manque %1 LU, ton mix arrive très bas, monte-le avant Ostral", { virgule (manque, 1) }) + rendus + baisse;
 
     if (i.limitee)
-        return debut + trf (" : pour %1 il faudrait écraser plus de 8 dB, il manque %2 LU — monte plutôt la colle de Dorvinca ou baisse les crêtes de la batterie",
+        return debut + trf (" : pour %1 il faudrait écraser plus de 8 dB, il manque %2 LU — vise une sonie plus basse ou un plafond plus haut, ou donne un mix aux crêtes déjà tenues",
                             { signeSiNonNul (cible, 1), virgule (manque, 1) }) + rendus + baisse;
 
     return debut + ", " + ecrase + trf (" : le plus proche en %1 rendus, %2 LU de la cible", { juce::String (i.essais), virgule (std::abs (manque), 2) })

@@ -5,6 +5,7 @@
 #include "belvane/texte/Langue.h"
 #include "editeur/Dessin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <png.h>
@@ -41,9 +42,10 @@ namespace
         return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
     }
 
-    // The plot's scale: seconds to x, LUFS to y, in steps of 6 LU from a little over the loudest
-    // momentary value (−6 LUFS at the least) to a little under the quietest short-term one, 24
-    // to 48 LU tall.
+    // The plot's scale: seconds to x, LUFS to y, in steps of 6 LU, −36 to 0 LUFS for every file
+    // (the pictures of one record compare), widened where a file leaves it: over a momentary
+    // value above −1 LUFS, under the short-term values when more than one in twenty lie below
+    // −33 (a fade alone does not move it); 60 LU tall at most.
     struct Echelle
     {
         juce::Rectangle<float> zone;
@@ -56,39 +58,94 @@ namespace
         }
     };
 
+    constexpr double hautFixe = 0.0, basFixe = -36.0;
+
     Echelle echelle (const Bilan& b, juce::Rectangle<float> zone)
     {
-        double plusHaut = -HUGE_VAL, plusBas = HUGE_VAL;
+        double plusHaut = -HUGE_VAL;
+        std::vector<double> courts;
+        courts.reserve (b.courbe.size());
         for (const auto& p : b.courbe)
         {
             if (std::isfinite (p.momentanee))
                 plusHaut = std::max (plusHaut, p.momentanee);
             if (std::isfinite (p.courtTerme))
-                plusBas = std::min (plusBas, p.courtTerme);
+                courts.push_back (p.courtTerme);
         }
 
-        const double haut = std::max (-6.0, 6.0 * std::ceil ((plusHaut + 3.0) / 6.0));
-        const double bas = std::clamp (6.0 * std::floor ((plusBas - 3.0) / 6.0), haut - 48.0, haut - 24.0);
+        const double haut = std::max (hautFixe, 6.0 * std::ceil ((plusHaut + 1.0) / 6.0));
+        double bas = basFixe;
+        if (! courts.empty())
+        {
+            const auto vingtieme = courts.begin() + (std::ptrdiff_t) (courts.size() / 20);
+            std::nth_element (courts.begin(), vingtieme, courts.end());
+            bas = std::max (std::min (bas, 6.0 * std::floor ((*vingtieme - 3.0) / 6.0)), haut - 60.0);
+        }
         const double duree = b.courbe.empty() ? 1.0 : std::max (b.courbe.back().temps, 1.0);
         return { zone, duree, haut, bas };
     }
 
-    void titre (juce::Graphics& g, const Bilan& b, const juce::String& nom, juce::Rectangle<float> zone, const Palette& p)
+    // The true peak's limit: the target's, else full scale.
+    double limiteDeCrete (const std::optional<Cible>& cible)
     {
+        return cible.has_value() && cible->dbtp.has_value() ? *cible->dbtp : 0.0;
+    }
+
+    juce::String creteEnTexte (double crete, const std::optional<Cible>& cible)
+    {
+        return belvane::texte::signeSiNonNul (crete, belvane::texte::decimalesFaceA (crete, limiteDeCrete (cible), 2)) + " dBTP";
+    }
+
+    // «−14 LUFS, −1 dBTP → non conforme : sonie, crête vraie»: the target and its verdict, and
+    // what failed.
+    juce::String verdictCourt (const Cible& c, const Verdict& v)
+    {
+        juce::StringArray rates;
+        if (! v.sonieOk)
+            rates.add (tr ("sonie"));
+        if (! v.creteOk)
+            rates.add (tr ("crête vraie"));
+        if (! v.codecsOk)
+            rates.add (tr ("décodés"));
+
+        const auto cible = nombre (c.lufs, c.lufs == std::round (c.lufs) ? 0 : 1) + " LUFS"
+                           + (c.dbtp ? ", " + nombre (*c.dbtp, *c.dbtp == std::round (*c.dbtp) ? 0 : 1) + " dBTP" : juce::String());
+        return v.conforme() ? trf ("%1 → conforme", { cible }) : trf ("%1 → non conforme : %2", { cible, rates.joinIntoString (", ") });
+    }
+
+    // The name and, at its right, the target's verdict (in the warning colour when it fails);
+    // under them the figures.
+    void titre (juce::Graphics& g, const Bilan& b, const juce::String& nom, const std::optional<Cible>& cible,
+                juce::Rectangle<float> zone, const Palette& p)
+    {
+        auto ligneNom = zone.removeFromTop (38.0f);
+
+        if (cible.has_value())
+        {
+            const auto v = juger (*cible, b.integree, b.crete);
+            const auto texte = verdictCourt (*cible, v);
+            const auto police = chasse (26.0f, true);
+            const float largeur = std::min (ligneNom.getWidth() / 2.0f, (float) police.getStringWidth (texte) + 4.0f);
+            g.setColour (v.conforme() ? p.texte : p.ambre);
+            g.setFont (police);
+            g.drawText (texte, ligneNom.removeFromRight (largeur), juce::Justification::centredRight, true);
+            ligneNom.removeFromRight (24.0f);
+        }
+
         g.setColour (p.texte);
         g.setFont (chasse (30.0f, true));
-        g.drawText (nom, zone.removeFromTop (38.0f).withTrimmedRight (430.0f), juce::Justification::centredLeft, true);
+        g.drawText (nom, ligneNom, juce::Justification::centredLeft, true);
 
         const auto tiret = u8 ("\xe2\x80\x94");
         const auto figures = trf ("intégrée %1 · court terme max. %2 · plage %3 · crête vraie %4 · %5",
                                   { b.integree.valide ? lufs (b.integree.integree) : tiret,
                                     b.courtTerme ? lufs (b.courtTerme->lufs) : tiret,
                                     b.plage ? nombre (b.plage->lu, 1) + " LU" : tiret,
-                                    std::isfinite (b.crete) ? nombre (b.crete, 1) + " dBTP" : tiret,
+                                    std::isfinite (b.crete) ? creteEnTexte (b.crete, cible) : tiret,
                                     minutes ((double) b.echantillons / b.frequence) });
         g.setColour (p.texteDiscret);
         g.setFont (chasse (22.0f, false));
-        g.drawText (figures, zone, juce::Justification::centredLeft, true);
+        g.drawText (figures, zone.withTrimmedRight (440.0f), juce::Justification::centredLeft, true);
     }
 
     void axes (juce::Graphics& g, const Echelle& e, const Palette& p)
@@ -218,7 +275,7 @@ namespace
                     juce::Justification::centredLeft);
     }
 
-    void reperes (juce::Graphics& g, const Bilan& b, const Echelle& e, const Palette& p)
+    void reperes (juce::Graphics& g, const Bilan& b, const Echelle& e, const std::optional<Cible>& cible, const Palette& p)
     {
         g.setFont (chasse (20.0f, true));
 
@@ -237,25 +294,26 @@ namespace
                         aDroite ? juce::Justification::centredLeft : juce::Justification::centredRight);
         }
 
-        // The true-peak maximum: a mark on the plot's top edge at its time.
+        // The true-peak maximum: a mark on the plot's top edge at its time, in the warning colour
+        // when it is over its limit.
         if (std::isfinite (b.crete))
         {
             const float x = e.x (b.instantCrete), y = e.zone.getY();
             juce::Path fleche;
             fleche.addTriangle (x - 8.0f, y, x + 8.0f, y, x, y + 12.0f);
-            g.setColour (p.ambre);
+            g.setColour (b.crete > limiteDeCrete (cible) ? p.ambre : p.mesure);
             g.fillPath (fleche);
             const bool aDroite = x < e.zone.getCentreX();
-            g.drawText (trf ("crête vraie %1 dBTP", { nombre (b.crete, 1) }),
+            g.drawText (trf ("crête vraie %1", { creteEnTexte (b.crete, cible) }),
                         juce::Rectangle<float> (aDroite ? x + 12.0f : x - 322.0f, y + 2.0f, 310.0f, 24.0f),
                         aDroite ? juce::Justification::centredLeft : juce::Justification::centredRight);
         }
     }
 
-    void legende (juce::Graphics& g, juce::Rectangle<float> zone, const Palette& p, juce::Colour momentanee, juce::Colour courtTerme)
+    void legende (juce::Graphics& g, juce::Rectangle<float> zone, const Palette& p,
+                  std::initializer_list<std::pair<juce::String, juce::Colour>> entrees)
     {
         g.setFont (chasse (20.0f, false));
-        const std::pair<juce::String, juce::Colour> entrees[] = { { tr ("momentanée"), momentanee }, { tr ("court terme"), courtTerme } };
 
         for (const auto& [texte, couleur] : entrees)
         {
@@ -265,6 +323,65 @@ namespace
             g.setColour (p.texteDiscret);
             g.drawText (texte, place.withTrimmedLeft (8.0f), juce::Justification::centredLeft);
         }
+    }
+}
+
+namespace
+{
+    // What the processor removed over time, hanging from 0 dB at the strip's top: the limiter's
+    // reduction, then the clipper's under it, each pixel column the largest of its blocks; the
+    // depth in steps of 3 dB, 6 dB at the least.
+    void tracerReductions (juce::Graphics& g, const std::vector<Reduction>& reductions, juce::Rectangle<float> zone,
+                           double duree, const Palette& p)
+    {
+        const int colonnes = std::max (1, (int) zone.getWidth());
+        std::vector<std::pair<float, float>> maxima ((size_t) colonnes, { 0.0f, 0.0f });   // limit, clip
+        double avant = 0.0;
+        float plusForte = 0.0f;
+
+        for (const auto& r : reductions)
+        {
+            const int debut = std::clamp ((int) (avant / duree * colonnes), 0, colonnes - 1);
+            const int fin = std::clamp ((int) std::ceil (r.temps / duree * colonnes), debut + 1, colonnes);
+            for (int x = debut; x < fin; ++x)
+            {
+                auto& m = maxima[(size_t) x];
+                m = { std::max (m.first, r.limit), std::max (m.second, r.clip) };
+            }
+            plusForte = std::max (plusForte, r.limit + r.clip);
+            avant = r.temps;
+        }
+
+        const float profondeur = std::max (6.0f, 3.0f * std::ceil (plusForte / 3.0f));
+        const auto y = [&] (float db) { return zone.getY() + std::min (db, profondeur) / profondeur * zone.getHeight(); };
+
+        g.setColour (p.ecran);
+        g.fillRoundedRectangle (zone.expanded (4.0f), 6.0f);
+        g.setFont (chasse (20.0f, false));
+        for (float db = 0.0f; db <= profondeur + 0.01f; db += profondeur <= 12.0f ? 3.0f : 6.0f)
+        {
+            g.setColour (teinte::grille);
+            g.drawHorizontalLine ((int) y (db), zone.getX(), zone.getRight());
+            g.setColour (p.texteDiscret);
+            g.drawText (nombre (-db, 0), juce::Rectangle<float> (zone.getX() - 74.0f, y (db) - 12.0f, 64.0f, 24.0f),
+                        juce::Justification::centredRight);
+        }
+
+        for (int x = 0; x < colonnes; ++x)
+        {
+            const auto [limit, clip] = maxima[(size_t) x];
+            const float gauche = zone.getX() + (float) x;
+            g.setColour (p.azur);
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (gauche, zone.getY(), gauche + 1.0f, y (limit)));
+            g.setColour (p.ambre);
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (gauche, y (limit), gauche + 1.0f, y (limit + clip)));
+        }
+
+        auto marge = juce::Rectangle<float> (zone.getRight() + 12.0f, zone.getY(), 204.0f, zone.getHeight());
+        g.setColour (p.texteDiscret);
+        g.drawText (tr ("réduction, dB"), marge.removeFromTop (30.0f), juce::Justification::centredLeft);
+        legende (g, marge.removeFromTop (30.0f), p, { { tr ("limiteur"), p.azur } });
+        legende (g, marge.removeFromTop (30.0f), p, { { tr ("clipper"), p.ambre } });
     }
 }
 
@@ -288,30 +405,33 @@ PolicesEnAvance::~PolicesEnAvance()
     polices = {};
 }
 
-juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::optional<Cible>& cible, int largeur, int hauteur)
+juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::optional<Cible>& cible,
+                            const std::vector<Reduction>& reductions)
 {
     if (polices.valid())
         polices.wait();
 
     const Palette& p = SOMBRE;
-    juce::Image image (juce::Image::RGB, largeur, hauteur, true);
+    const bool avecReductions = ! reductions.empty();
+    juce::Image image (juce::Image::RGB, largeurCourbe, hauteurCourbe + (avecReductions ? hauteurReductions : 0), true);
     juce::Graphics g (image);
     g.fillAll (p.fond);
 
     auto tout = image.getBounds().toFloat().reduced (24.0f, 16.0f);
-    // The name and the legend on the first line, the figures on the second.
+    // The name and the verdict on the first line, the figures and the legend on the second.
     auto haut = tout.removeFromTop (72.0f);
-    const juce::Colour momentanee = p.azur.withAlpha (0.55f), courtTerme = p.mesure;
-    legende (g, haut.withHeight (38.0f).removeFromRight (420.0f), p, momentanee, courtTerme);
-    titre (g, b, nom, haut, p);
+    const juce::Colour momentanee = p.azur.withAlpha (0.9f), courtTerme = p.mesure;
+    legende (g, haut.withTrimmedTop (38.0f).removeFromRight (420.0f), p, { { tr ("momentanée"), momentanee }, { tr ("court terme"), courtTerme } });
+    titre (g, b, nom, cible, haut, p);
 
+    const auto bande = avecReductions ? tout.removeFromBottom ((float) hauteurReductions) : juce::Rectangle<float>();
     const auto zone = tout.withTrimmedLeft (64.0f).withTrimmedRight (216.0f).withTrimmedTop (40.0f).withTrimmedBottom (34.0f);
     g.setColour (p.ecran);
     g.fillRoundedRectangle (zone.expanded (4.0f), 6.0f);
 
     const auto e = echelle (b, zone);
     axes (g, e, p);
-    reperes (g, b, e, p);
+    reperes (g, b, e, cible, p);
 
     g.setColour (momentanee);
     tracer (g, b, e, &PointCourbe::momentanee, 1.5f);
@@ -327,6 +447,10 @@ juce::Image dessinerCourbe (const Bilan& b, const juce::String& nom, const std::
         const float decalage = std::abs (ecart) < 24.0f ? (ecart >= 0.0f ? 24.0f - ecart : -24.0f - ecart) : 0.0f;
         ligne (g, e, cible->lufs, p.rouge, trf ("cible %1", { nombre (cible->lufs, 1) }), false, decalage);
     }
+
+    if (avecReductions)
+        tracerReductions (g, reductions, bande.withTrimmedLeft (64.0f).withTrimmedRight (216.0f).withTrimmedTop (12.0f).withTrimmedBottom (14.0f),
+                          e.duree, p);
 
     return image;
 }
