@@ -23,9 +23,9 @@ add_custom_command(OUTPUT "${OSTRAL_PAQUET}/ostral.png"
 set(OSTRAL_PAGES ostral.1 ostral-rendu.1 ostral-compagnon.1)
 foreach(texte ${OSTRAL_PAGES} changelog fr/ostral.1 fr/ostral-rendu.1 fr/ostral-compagnon.1)
     configure_file("paquet/${texte}" "${OSTRAL_PAQUET}/${texte}" @ONLY)
+    # Compressed beside the page, which stays as configured: the package takes the .gz.
     add_custom_command(OUTPUT "${OSTRAL_PAQUET}/${texte}.gz"
-                       COMMAND gzip -9nf "${texte}"
-                       COMMAND ${CMAKE_COMMAND} -E touch "${texte}"
+                       COMMAND gzip -9nkf "${texte}"
                        WORKING_DIRECTORY "${OSTRAL_PAQUET}"
                        DEPENDS "${OSTRAL_PAQUET}/${texte}")
     list(APPEND OSTRAL_DONNEES_PAQUET "${OSTRAL_PAQUET}/${texte}.gz")

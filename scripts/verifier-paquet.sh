@@ -19,6 +19,16 @@ rm -f "$extrait.lintian"
 (( lintian == 0 ))
 
 dpkg-deb -x "$deb" "$extrait"
+
+# Every manual page names the package's version in its footer, none is empty.
+version=$(dpkg-deb -f "$deb" Version)
+for page in "$extrait"/usr/share/man/man1/*.gz "$extrait"/usr/share/man/fr/man1/*.gz; do
+    premiere=$(zcat "$page" | head -1)
+    if [[ "$premiere" != *"\"Ostral $version\""* ]]; then
+        echo "verifier-paquet: $(basename "$page"): footer «$premiere», not Ostral $version" >&2
+        exit 1
+    fi
+done
 for bundle in "$extrait/usr/lib/vst3/Ostral.vst3" "$extrait/usr/lib/lv2/Ostral.lv2"; do
     xvfb-run -a -s "-screen 0 1280x800x24" "$construction/tools/ostral-valide" "$bundle" | tail -1
 done
