@@ -92,14 +92,15 @@ TEST (Codecs, LeRenduTientSousLePlafondApresLeCodec)
     if (! rendu::codecsDisponibles())
         GTEST_SKIP() << "built without libavcodec";
 
+    // Long enough for the first ceiling to be searched on excerpts before the whole checks.
     DossierTemporaire d;
-    ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 12.0), f);
+    ecrireWav (d["mix.wav"], rendu::sonDeDemo (f, 40.0), f);
     const auto codecs = rendu::lireCodecs ("--codec", "aac:256,opus:160,mp3:320");
 
     struct Cas { const char* nom; juce::StringArray options; double plafond; std::optional<double> lufs; };
     const Cas cas[] = {
         { "sur.wav", { "--entree", "2", "--plafond", "-1" }, -1.0, std::nullopt },
-        { "vise.wav", { "--cible", "-12,-1.5" }, -1.5, -12.0 },
+        { "vise.wav", { "--cible", "-13,-1.5" }, -1.5, -13.0 },
     };
 
     for (const auto& c : cas)

@@ -4,39 +4,68 @@
 #include "LectureAnticipee.h"
 #include "Parallele.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace rendu
 {
 
+namespace
+{
+    // Each codec on a thread of its own, `travaux` at a time, through `essayer`; the first
+    // failure, as the one codec would have said it.
+    std::vector<MesureCodec> chacun (const std::vector<Codec>& codecs, int travaux,
+                                     const std::function<MesureCodec (const Codec&)>& essayer)
+    {
+        std::vector<MesureCodec> mesures (codecs.size());
+        std::vector<std::exception_ptr> erreurs (codecs.size());
+
+        enParallele ((int) codecs.size(), travaux, [&] (int i)
+        {
+            try
+            {
+                mesures[(size_t) i] = essayer (codecs[(size_t) i]);
+            }
+            catch (...)
+            {
+                erreurs[(size_t) i] = std::current_exception();
+            }
+        });
+
+        for (const auto& e : erreurs)
+            if (e)
+                std::rethrow_exception (e);
+        return mesures;
+    }
+}
+
 std::vector<MesureCodec> mesurerCodecs (const juce::File& fichier, const std::vector<Codec>& codecs, int travaux)
 {
-    std::vector<MesureCodec> mesures (codecs.size());
-    std::vector<std::exception_ptr> erreurs (codecs.size());
-
-    enParallele ((int) codecs.size(), travaux, [&] (int i)
+    return chacun (codecs, travaux, [&] (const Codec& codec)
     {
-        try
-        {
-            const auto f = ouvrir (fichier);
-            EssaiCodec essai (codecs[(size_t) i], f->lecture->bits(), f->lecture->flottant());
-            essai.preparer (f->source.forme());
-            parcourir (f->source, [&] (const juce::AudioBuffer<float>& piece, int n) { essai.recevoir (piece, 0, n); });
-            essai.finir();
-            mesures[(size_t) i] = essai.mesure();
-        }
-        catch (...)
-        {
-            erreurs[(size_t) i] = std::current_exception();
-        }
+        const auto f = ouvrir (fichier);
+        EssaiCodec essai (codec, f->lecture->bits(), f->lecture->flottant());
+        essai.preparer (f->source.forme());
+        parcourir (f->source, [&] (const juce::AudioBuffer<float>& piece, int n) { essai.recevoir (piece, 0, n); });
+        essai.finir();
+        return essai.mesure();
     });
+}
 
-    // The first failure, as the one codec would have said it.
-    for (const auto& e : erreurs)
-        if (e)
-            std::rethrow_exception (e);
-    return mesures;
+std::vector<MesureCodec> mesurerCodecs (const juce::AudioBuffer<float>& audio, double frequence, int bits, bool flottant,
+                                        const std::vector<Codec>& codecs, int travaux)
+{
+    return chacun (codecs, travaux, [&] (const Codec& codec)
+    {
+        EssaiCodec essai (codec, bits, flottant);
+        essai.preparer ({ frequence, audio.getNumChannels(), audio.getNumSamples() });
+        for (int debut = 0; debut < audio.getNumSamples(); debut += 4096)
+            essai.recevoir (audio, debut, std::min (4096, audio.getNumSamples() - debut));
+        essai.finir();
+        return essai.mesure();
+    });
 }
 
 PireCodec pireCodec (const std::vector<MesureCodec>& mesures, double plafond)

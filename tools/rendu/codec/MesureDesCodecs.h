@@ -2,6 +2,7 @@
 
 #include "Codec.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -13,6 +14,10 @@ namespace rendu
 // (each codec reads the file itself, on a thread of its own). In the codecs' order. Throws
 // ErreurCodec, or ErreurFichier when the file cannot be read.
 std::vector<MesureCodec> mesurerCodecs (const juce::File& fichier, const std::vector<Codec>& codecs, int travaux);
+
+// The same for audio in memory, as a file of that depth would hold it.
+std::vector<MesureCodec> mesurerCodecs (const juce::AudioBuffer<float>& audio, double frequence, int bits, bool flottant,
+                                        const std::vector<Codec>& codecs, int travaux);
 
 // The worst of them against a ceiling: the codec whose decode peaks highest, and by how much it
 // is over the ceiling (dB, negative when under); nothing without codecs.

@@ -10,6 +10,7 @@
 #include "Echec.h"
 #include "EcritureAudio.h"
 #include "MesureDesCodecs.h"
+#include "PlafondSurExtraits.h"
 #include "Rendu.h"
 
 #include "belvane/autoreglage/Ecrasement.h"
@@ -149,17 +150,19 @@ namespace
         juce::String pourquoi;                     // why it could not be made safe
     };
 
-    // The decodes are not monotonic in the level: each render is checked, the ceiling lowered by
-    // what the worst decode went over (and a little more) until none does, within Auto's 8 dB
-    // of crush and 4 renders; the render kept is the one checked that went over least, put in
-    // place of the output.
+    // The decodes are not monotonic in the level: each render is checked whole, the ceiling
+    // lowered by what the worst decode went over (and a little more) until none does, within
+    // Auto's 8 dB of crush and 4 renders; the render kept is the one checked that went over
+    // least, put in place of the output. The first render, at the ceiling asked, is what the
+    // cost is counted against; the first one checked is where a tenth of the input, rendered
+    // and decoded, stays under (the checks cost far more than the renders).
     UnRendu rendreSousLesCodecs (const Entree& e, const Demande& d, Barre& barre, Codecs& c)
     {
         constexpr int rendusMax = 4;
         constexpr double marge = 0.1;   // dB under what the last decode asked
         const auto& p = ostral::parametres::plafond;
         c.plafond = commande::visee (d) ? reglagesVises (d).plafond : d.reglages.plafond;
-        float plafond = (float) c.plafond;
+        const float plancher = (float) std::max ((double) p.minimum, c.plafond - belvane::autoreglage::ecrasementMax);
 
         struct Essai
         {
@@ -170,80 +173,95 @@ namespace
             float plafond;
         };
         std::optional<Essai> garde;
-        double sonie0 = 0.0, ecrasement0 = 0.0;
 
         const auto jeter = [] (const juce::File& f) { ::unlink (belvane::texte::enOctets (f).c_str()); };
-
-        for (int n = 0; n < rendusMax; ++n)
+        // Each render beside the output, under a name the next run sweeps if this one dies.
+        const auto rendreA = [&] (float plafond)
         {
-            // Each render beside the output, under a name the next run sweeps if this one dies.
             const auto fichier = e.destination.getSiblingFile (ecriture::EcritureAudio::nomCache (e.destination));
-            Essai essai { rendreUneFois (e, d, plafond, fichier, barre), fichier, {}, 0.0, plafond };
-
-            try
-            {
-                essai.mesures = rendu::mesurerCodecs (fichier, *d.codecs, d.travaux);
-            }
-            catch (...)
-            {
-                jeter (fichier);
-                if (garde)
-                    jeter (garde->fichier);
-                throw;
-            }
-
-            essai.exces = rendu::pireCodec (essai.mesures, c.plafond).exces;
             ++c.rendus;
+            return Essai { rendreUneFois (e, d, plafond, fichier, barre), fichier, {}, 0.0, plafond };
+        };
+        const auto ecrasement = [] (const Essai& x)
+        {
+            const auto& r = *x.rendu.p.rapport;
+            return belvane::autoreglage::ecrasement (r.picEntree, (double) x.rendu.reglages.plafond, r.ecrasement);
+        };
 
-            const auto& r = *essai.rendu.p.rapport;
-            const double crush = belvane::autoreglage::ecrasement (r.picEntree, (double) essai.rendu.reglages.plafond, r.ecrasement);
-            if (n == 0)
-            {
-                sonie0 = essai.rendu.p.sonieSortie.integree.integree;
-                ecrasement0 = crush;
-            }
+        auto essai = rendreA ((float) c.plafond);
+        const double sonie0 = essai.rendu.p.sonieSortie.integree.integree, ecrasement0 = ecrasement (essai);
+        float plafond = (float) c.plafond;
 
-            if (! garde || essai.exces < garde->exces)
-            {
-                if (garde)
-                    jeter (garde->fichier);
-                garde = std::move (essai);
-            }
-            else
+        try
+        {
+            rendu::Extraits extraits;
+            extraits.lire (e.source);
+            const auto gain = essai.rendu.visee.has_value() ? essai.rendu.visee->issue.retenu.gain : 0.0;
+            plafond = rendu::plafondSurExtraits (extraits, e.source.frequence, essai.rendu.reglages, rendu::abaissementPourGain (gain),
+                                                 e.format.bits, ! e.format.entier(), *d.codecs, d.travaux, c.plafond, plancher, marge);
+            if (plafond < essai.plafond)
             {
                 jeter (essai.fichier);
+                essai = rendreA (plafond);
             }
 
-            if (garde->exces <= 0.0)
-                break;
+            for (;;)
+            {
+                essai.mesures = rendu::mesurerCodecs (essai.fichier, *d.codecs, d.travaux);
+                essai.exces = rendu::pireCodec (essai.mesures, c.plafond).exces;
 
-            // Lower by what went over, down to the Ceiling's bottom; never more than Auto's
-            // 8 dB under the ceiling asked.
-            float suivant = plafond - (float) (std::max (garde->exces, 0.0) + marge);
-            if (suivant < p.minimum && plafond > p.minimum)
-                suivant = p.minimum;
-            if (suivant < p.minimum)
-            {
-                c.pourquoi = trf ("le plafond du moteur ne descend pas sous %1 dBTP", { nombre (p.minimum, 0) });
-                break;
+                if (! garde || essai.exces < garde->exces)
+                {
+                    if (garde)
+                        jeter (garde->fichier);
+                    garde = std::move (essai);
+                }
+                else
+                {
+                    jeter (essai.fichier);
+                }
+
+                if (garde->exces <= 0.0)
+                    break;
+
+                // Lower by what went over, down to the Ceiling's bottom; never more than Auto's
+                // 8 dB under the ceiling asked.
+                float suivant = plafond - (float) (std::max (garde->exces, 0.0) + marge);
+                if (suivant < p.minimum && plafond > p.minimum)
+                    suivant = p.minimum;
+                if (suivant < p.minimum)
+                {
+                    c.pourquoi = trf ("le plafond du moteur ne descend pas sous %1 dBTP", { nombre (p.minimum, 0) });
+                    break;
+                }
+                if (c.plafond - suivant > belvane::autoreglage::ecrasementMax)
+                {
+                    c.pourquoi = trf ("il faudrait écraser plus de %1 dB", { nombre (belvane::autoreglage::ecrasementMax, 0) });
+                    break;
+                }
+                if (c.rendus == rendusMax)
+                {
+                    c.pourquoi = trf ("%1 rendus n'y suffisent pas", { juce::String (rendusMax) });
+                    break;
+                }
+                plafond = suivant;
+                essai = rendreA (plafond);
             }
-            if (c.plafond - suivant > belvane::autoreglage::ecrasementMax)
-            {
-                c.pourquoi = trf ("il faudrait écraser plus de %1 dB", { nombre (belvane::autoreglage::ecrasementMax, 0) });
-                break;
-            }
-            if (n + 1 == rendusMax)
-                c.pourquoi = trf ("%1 rendus n'y suffisent pas", { juce::String (rendusMax) });
-            plafond = suivant;
+        }
+        catch (...)
+        {
+            jeter (essai.fichier);
+            if (garde)
+                jeter (garde->fichier);
+            throw;
         }
 
         ecriture::placerFichier (garde->fichier, e.destination);
         c.mesures = std::move (garde->mesures);
         c.plafondMoteur = garde->plafond;
         c.sauf = garde->exces <= 0.0;
-        const auto& r = *garde->rendu.p.rapport;
         c.coutSonie = sonie0 - garde->rendu.p.sonieSortie.integree.integree;
-        c.coutEcrasement = belvane::autoreglage::ecrasement (r.picEntree, (double) garde->plafond, r.ecrasement) - ecrasement0;
+        c.coutEcrasement = ecrasement (*garde) - ecrasement0;
         return std::move (garde->rendu);
     }
 

@@ -37,4 +37,18 @@ void Extraits::ajouter (const juce::AudioBuffer<float>& piece, int64_t debut, in
     }
 }
 
+void Extraits::lire (const Source& source, double secondesMax)
+{
+    preparer (source.frequence, source.canaux, source.echantillons, secondesMax);
+    juce::AudioBuffer<float> piece (source.canaux, taille);
+
+    for (int k = 0; k < nombre; ++k)
+    {
+        const int64_t debut = std::max<int64_t> (0, debutExtrait (k));
+        const int n = (int) std::min<int64_t> (taille, source.echantillons - debut);
+        if (n > 0)
+            ajouter (piece, debut, source.lire (piece, debut, n));
+    }
+}
+
 } // namespace rendu

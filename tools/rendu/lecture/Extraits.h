@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forme.h"
+#include "Source.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -26,6 +27,12 @@ public:
 
     // The input's samples `debut` … `debut` + n − 1, channels 0 … canaux − 1 of `piece`, in order.
     void ajouter (const juce::AudioBuffer<float>& piece, int64_t debut, int n);
+
+    // Prepared for a whole source and filled from it, reading the pieces alone.
+    void lire (const Source& source, double secondesMax = 60.0);
+
+    // Samples in each piece.
+    int tailleExtrait() const noexcept { return taille; }
 
     bool vides() const noexcept { return nombre == 0; }
     const juce::AudioBuffer<float>& audio() const noexcept { return tampon; }
