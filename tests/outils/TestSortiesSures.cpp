@@ -100,6 +100,14 @@ TEST (SortiesSures, AucuneSortieNeRemplaceCeQuiEstLu)
               return juce::StringArray { "--album", l.d.dossier.getFullPathName(), l ("in.wav"), l ("in-ostral.wav") };
           },
           2, "la sortie écraserait l'entrée", entreeIntacte },
+        { "la courbe et le graphique d'un rendu au nom de l'entrée",
+          [] (const Lieu& l) { return juce::StringArray { "--courbe", l ("c.csv"), "--graphique", l ("g.png"), l ("in.wav"), l ("in.flac") }; },
+          0, nullptr, [] (const Lieu& l)
+          {
+              entreeIntacte (l);
+              for (const char* nom : { "in.flac", "c.csv", "g.png" })
+                  EXPECT_TRUE (l.d[nom].existsAsFile()) << nom;
+          } },
         { "la démonstration sur sa propre entrée", [] (const Lieu& l) { return juce::StringArray { "--demo", "1", "--courbe", l ("ostral-demo-entree.wav") }; },
           2, "deux sorties iraient au même endroit", [] (const Lieu& l) { rienDe (l, "ostral-demo-sortie.wav"); } },
     };

@@ -102,17 +102,20 @@ void verifierDestinations (const Demande& d, const juce::File& ici)
             throw ErreurUsage { trf ("%1 lit le fichier écrit : pas avec une sortie vers un périphérique",
                                      { dansLaLangue (trace == &d.courbe ? "--courbe" : "--graphique") }) };
 
-        if (! plusieurs)
-            destinations.ecrire (ici.getChildFile (**trace));
-
-        // The picture is a PNG: a file named otherwise would lie about what it holds.
-        if (const auto image = ici.getChildFile (**trace);
-            trace == &d.graphique && ! plusieurs && ! image.hasFileExtension ("png") && ! ecriture::EcritureAudio::versPeripherique (image))
-            throw ErreurUsage { trf ("%1 écrit une image PNG : « %2 » n'a pas l'extension .png",
-                                     { dansLaLangue ("--graphique"), cite (image.getFileName()) }) };
-        else
+        if (plusieurs)
+        {
             for (const auto& f : d.fichiers)
                 destinations.ecrire (destinationTrace (**trace, ici.getChildFile (f), extension, ici, true));
+            continue;
+        }
+
+        const auto lieu = ici.getChildFile (**trace);
+        destinations.ecrire (lieu);
+
+        // The picture is a PNG: a file named otherwise would lie about what it holds.
+        if (trace == &d.graphique && ! lieu.hasFileExtension ("png") && ! ecriture::EcritureAudio::versPeripherique (lieu))
+            throw ErreurUsage { trf ("%1 écrit une image PNG : « %2 » n'a pas l'extension .png",
+                                     { dansLaLangue ("--graphique"), cite (lieu.getFileName()) }) };
     }
 }
 
