@@ -50,7 +50,8 @@ OSTRAL_GRAINES="$graines" "$construction/tests/ostral_tests_outils" --gtest_filt
     -print_final_stats=1 "$dossier/corpus-etat" "$graines/etats"
 
 # The libraries and their unit tests again, under ThreadSanitizer, then under AddressSanitizer
-# with UndefinedBehaviorSanitizer (and the renderer's error paths): any report fails the run.
+# with UndefinedBehaviorSanitizer, with the renderer (its threads under the first, its error
+# paths under the second): any report fails the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
@@ -58,10 +59,7 @@ export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 for sanitizer in thread address,undefined; do
     dossier="$construction-${sanitizer%%,*}"
     cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=Release -DOSTRAL_TESTS=ON -DOSTRAL_SANITIZER="$sanitizer"
-    cibles=(ostral_tests_moteur ostral_tests_belvane ostral_tests)
-    if [[ $sanitizer == address* ]]; then
-        cibles+=(ostral-rendu)
-    fi
+    cibles=(ostral_tests_moteur ostral_tests_belvane ostral_tests ostral-rendu)
     cmake --build "$dossier" --parallel "$(nproc)" --target "${cibles[@]}"
     (cd "$dossier" && ctest --output-on-failure --parallel "$(nproc)" --timeout 1800)
 done

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,8 +222,11 @@ namespace
 
 juce::String EcritureAudio::nomCache (const juce::File& destination)
 {
+    // An album's tracks name theirs at once, from threads of their own: a counter no two share,
+    // started at random so that a run does not meet an earlier one's leftovers.
+    static std::atomic<uint32_t> suivant { std::random_device{}() };
     return depuisOctets (prefixe (destination).c_str()) + juce::String ((int) ::getpid()) + "-"
-           + juce::String::toHexString ((int) (juce::Random::getSystemRandom().nextInt() & 0x7fffffff));
+           + juce::String::toHexString ((int) (suivant++ & 0x7fffffff));
 }
 
 int EcritureAudio::balayer (const juce::File& destination)
