@@ -39,6 +39,8 @@ ligne() { printf "%-62s %7.2f s %6.2f×\n" "$1" "$2" "$(awk -v a="$2" -v b="$cli
 ligne "ffmpeg's command line: encode and decode the three" "$cli"
 ligne "ostral-rendu --measure --codec (the three, in the process)" "$(plus_rapide 3 --mesure --codec "$codecs" "$travail/master.wav")"
 ligne "plain render of the mix (--input 4)" "$(plus_rapide 3 --entree 4 "$mix" "$travail/a.wav")"
-ligne "render held under the ceiling after the three (--codec)" "$(plus_rapide 3 --entree 4 --codec "$codecs" "$mix" "$travail/b.wav")"
+ligne "render held under the ceiling after the three (--codec)" "$(plus_rapide 3 --codec "$codecs" "$mix" "$travail/b.wav")"
 ligne "the same to a target (--target -10,-1 --codec)" "$(plus_rapide 3 --cible -10,-1 --codec "$codecs" "$mix" "$travail/c.wav")"
-"$rendu" --entree 4 --codec "$codecs" "$mix" "$travail/b.wav" | grep -A4 "Codecs"
+# Driven harder, no engine ceiling keeps this AAC encoder's decode under: every render is spent.
+ligne "a mix that cannot be held (--input 4 --codec, status 3)" "$(plus_rapide 3 --entree 4 --codec "$codecs" "$mix" "$travail/d.wav")"
+"$rendu" --codec "$codecs" "$mix" "$travail/b.wav" | grep -A4 "Codecs"

@@ -7,8 +7,14 @@
 #include "belvane/texte/Options.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #if OSTRAL_CODECS
 extern "C"
@@ -182,6 +188,12 @@ namespace
                 meilleure = *g;
         return meilleure;
     }
+
+    struct LibererPaquet
+    {
+        void operator() (AVPacket* p) const { av_packet_free (&p); }
+    };
+    using Paquet = std::unique_ptr<AVPacket, LibererPaquet>;
 }
 
 struct EssaiCodec::Etat
@@ -201,15 +213,35 @@ struct EssaiCodec::Etat
     AVPacket* paquet = nullptr;
     int64_t pts = 0;
     int64_t recus = 0;                    // master samples received
+    std::vector<uint8_t> maitre;          // one block of the master, in its format
+
+    // The decode and its measure run on a thread of their own beside the encoder (the other
+    // core is often idle while the slowest encoder runs): packets are handed on through a short
+    // queue, so memory stays bounded, each with the master samples received when it was made.
+    struct Envoi
+    {
+        Paquet paquet;                    // none: the end
+        int64_t recus = 0;
+    };
+    static constexpr size_t envoisMax = 64;
+    std::mutex verrou;
+    std::condition_variable change;
+    std::deque<Envoi> envois;             // [verrou]
+    bool arret = false;                   // [verrou] the essay is dropped
+    std::exception_ptr erreurDecodage;    // [verrou]
+    std::thread decodage;
+
+    // [the decoding thread, once it runs]
+    int64_t recusAuPaquet = 0;            // master samples received when this packet was made
     int64_t aSauter = 0;                  // the encoder's priming, to trim from the decode
     int64_t decodes = 0;                  // decoded samples kept
-    std::vector<uint8_t> maitre;          // one block of the master, in its format
     std::vector<float> flottants[2];      // one decoded frame, planar floats
     belvane::MesureCrete crete;
     belvane::Analyseur analyseur;
 
     ~Etat()
     {
+        arreter();
         avcodec_free_context (&encodeur);
         avcodec_free_context (&decodeur);
         swr_free (&versEncodeur);
@@ -286,6 +318,7 @@ struct EssaiCodec::Etat
         crete.preparer (canaux);
         analyseur.preparer (encodeur->sample_rate, canaux);
         av_channel_layout_uninit (&disposition);
+        decodage = std::thread ([this] { decoderAPart(); });
     }
 
     // n master samples of each channel of `bloc`, in the master's own format: integers are
@@ -375,12 +408,82 @@ struct EssaiCodec::Etat
             if (code == AVERROR (EAGAIN) || code == AVERROR_EOF)
                 break;
             verifier (code, "l'encodeur échoue");
-            decoder (paquet);
-            av_packet_unref (paquet);
+            Paquet copie (av_packet_alloc());
+            if (copie == nullptr)
+                verifier (AVERROR (ENOMEM), "mémoire");
+            av_packet_move_ref (copie.get(), paquet);
+            remettre (std::move (copie));
         }
 
         if (f == nullptr)
-            decoder (nullptr);
+            remettre (nullptr);
+    }
+
+    // A packet (none: the end) to the decoding thread, waiting while its queue is full; a
+    // failure of the decode is thrown here.
+    void remettre (Paquet p)
+    {
+        std::unique_lock<std::mutex> l (verrou);
+        change.wait (l, [this] { return envois.size() < envoisMax || erreurDecodage != nullptr; });
+        if (erreurDecodage != nullptr)
+            std::rethrow_exception (erreurDecodage);
+        envois.push_back ({ std::move (p), recus });
+        change.notify_all();
+    }
+
+    // The encoder has given its end: once the decode has measured everything, its failure if
+    // it had one.
+    void attendreLeDecodage()
+    {
+        decodage.join();
+        if (erreurDecodage != nullptr)
+            std::rethrow_exception (erreurDecodage);
+    }
+
+    // Dropped on the way (a failure of the encoder's side): the decoding thread stops.
+    void arreter()
+    {
+        {
+            std::lock_guard<std::mutex> l (verrou);
+            arret = true;
+        }
+        change.notify_all();
+        if (decodage.joinable())
+            decodage.join();
+    }
+
+    // [the decoding thread]
+    void decoderAPart()
+    {
+        try
+        {
+            for (;;)
+            {
+                Envoi e;
+                {
+                    std::unique_lock<std::mutex> l (verrou);
+                    change.wait (l, [this] { return ! envois.empty() || arret; });
+                    if (arret)
+                        return;
+                    e = std::move (envois.front());
+                    envois.pop_front();
+                }
+                change.notify_all();
+
+                recusAuPaquet = e.recus;
+                decoder (e.paquet.get());
+                if (e.paquet == nullptr)
+                    return;
+            }
+        }
+        catch (...)
+        {
+            {
+                std::lock_guard<std::mutex> l (verrou);
+                erreurDecodage = std::current_exception();
+            }
+            change.notify_all();
+        }
     }
 
     void decoder (AVPacket* p)
@@ -416,7 +519,7 @@ struct EssaiCodec::Etat
         const int faits = swr_convert (versFlottants, sorties, n, const_cast<const uint8_t**> (f.extended_data), n);
         verifier (faits, "conversion du décodé");
 
-        const int64_t attendus = (int64_t) std::llround ((double) recus * encodeur->sample_rate / frequenceMaitre);
+        const int64_t attendus = (int64_t) std::llround ((double) recusAuPaquet * encodeur->sample_rate / frequenceMaitre);
         const int saute = (int) std::min<int64_t> (aSauter, faits);
         aSauter -= saute;
         const int gardes = (int) std::clamp<int64_t> (attendus - decodes, 0, faits - saute);
@@ -465,6 +568,7 @@ void EssaiCodec::finir()
     etat->convertir (nullptr, 0);
     etat->encoderAttente (true);
     etat->envoyer (nullptr);
+    etat->attendreLeDecodage();
 
     etat->crete.finir();
     float pic = 0.0f;

@@ -58,8 +58,9 @@ struct ErreurCodec
 
 // The master through one codec, as a stage: encoded as ffmpeg's command line would encode the
 // same file (the encoder's own sample format where the file's is not one of them, a rate it takes
-// when the file's is not, its frames, its last frame), decoded at once, packet by packet, and the
-// decode measured; the stream passed on unchanged. Memory does not grow with the length.
+// when the file's is not, its frames, its last frame), decoded packet by packet as they come, on
+// a thread of its own, and the decode measured; the stream passed on unchanged. Memory does not
+// grow with the length.
 // `bits` and `flottant`: how the master is written (integers reach the encoders as integers
 // where they take them, as the command line hands them on).
 //

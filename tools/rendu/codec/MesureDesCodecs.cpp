@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 namespace rendu
@@ -22,15 +23,22 @@ namespace
         std::vector<MesureCodec> mesures (codecs.size());
         std::vector<std::exception_ptr> erreurs (codecs.size());
 
-        enParallele ((int) codecs.size(), travaux, [&] (int i)
+        // AAC first: this encoder takes several times the others' time, and with fewer threads
+        // than codecs the slowest must not start last.
+        std::vector<size_t> ordre (codecs.size());
+        std::iota (ordre.begin(), ordre.end(), size_t { 0 });
+        std::stable_partition (ordre.begin(), ordre.end(), [&] (size_t i) { return codecs[i].famille == Codec::Famille::aac; });
+
+        enParallele ((int) codecs.size(), travaux, [&] (int n)
         {
+            const auto i = ordre[(size_t) n];
             try
             {
-                mesures[(size_t) i] = essayer (codecs[(size_t) i]);
+                mesures[i] = essayer (codecs[i]);
             }
             catch (...)
             {
-                erreurs[(size_t) i] = std::current_exception();
+                erreurs[i] = std::current_exception();
             }
         });
 
