@@ -284,7 +284,34 @@ namespace
                       << rendu::verdictEnTexte (cibleDuRendu (d), *verdict);
     }
 
+    // The tracks that can be read, in seconds.
+    double duree (const std::vector<rendu::Piste>& pistes)
+    {
+        double secondes = 0.0;
+        for (const auto& p : pistes)
+            if (p.lisible)
+                secondes += (double) p.echantillons / p.frequence;
+        return secondes;
+    }
 
+    // The highest true peak among the outputs written.
+    double creteDesSorties (const std::vector<rendu::Piste>& pistes)
+    {
+        double crete = -HUGE_VAL;
+        for (const auto& p : pistes)
+            if (p.rapport.has_value())
+                crete = std::max (crete, p.rapport->creteSortie);
+        return crete;
+    }
+
+    // Each output's curves, read back as --mesure reads it, before the report has the last word.
+    void ecrireLesTraces (const std::vector<rendu::Piste>& pistes, const Demande& d, const juce::File& ici)
+    {
+        if (d.courbe.has_value() || d.graphique.has_value())
+            for (const auto& p : pistes)
+                if (p.rapport.has_value())
+                    ecrireTraces (rendu::dresserBilan (rendu::ouvrir (p.sortie)->source, true), p.sortie, d, ici, true, p.rapport->reductions);
+    }
 }
 
 int rendreAlbum (Demande& d, const juce::File& ici)
@@ -308,12 +335,7 @@ int rendreAlbum (Demande& d, const juce::File& ici)
         if (const auto fin = deciderPourLAlbum (pistes, d, rapportAuto))
             return *fin;
 
-    double secondes = 0.0;
-    for (const auto& p : pistes)
-        if (p.lisible)
-            secondes += (double) p.echantillons / p.frequence;
-
-    Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && secondes > 20.0 };
+    Barre barre { ! d.json && isatty (STDERR_FILENO) == 1 && duree (pistes) > 20.0 };
     auto reglages = d.reglages;
     std::optional<rendu::Visee> v;
 
@@ -344,27 +366,15 @@ int rendreAlbum (Demande& d, const juce::File& ici)
         codecs = tenirSousLesCodecs (pistes, passe, format, d, plafondCodecs);
     }
 
-    bool manque = false;
-    double crete = -HUGE_VAL;
-
     for (const auto& p : pistes)
-    {
         std::cerr << p.avertissements;
-        manque = manque || ! p.rapport.has_value();
-        if (p.rapport.has_value())
-            crete = std::max (crete, p.rapport->creteSortie);
-    }
+    const bool manque = std::any_of (pistes.begin(), pistes.end(), [] (const rendu::Piste& p) { return ! p.rapport.has_value(); });
 
     std::optional<rendu::Verdict> verdict;
     if (v.has_value())
-        verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), crete);
+        verdict = rendu::juger (cibleDuRendu (d), rendu::sonieDeLAlbum (pistes), creteDesSorties (pistes));
 
-    // Each output's curves, read back as --mesure reads it, before the report has the last word.
-    if (d.courbe.has_value() || d.graphique.has_value())
-        for (const auto& p : pistes)
-            if (p.rapport.has_value())
-                ecrireTraces (rendu::dresserBilan (rendu::ouvrir (p.sortie)->source, true), p.sortie, d, ici, true, p.rapport->reductions);
-
+    ecrireLesTraces (pistes, d, ici);
     afficherAlbum (pistes, d, reglages, format, dossier, rapportAuto, v, verdict, codecs, plafondCodecs);
     const bool nonSauf = std::any_of (codecs.begin(), codecs.end(), [] (const CodecsPiste& c) { return ! c.sauf && ! c.mesures.empty(); });
     return manque ? 1 : (verdict.has_value() && ! verdict->conforme()) || nonSauf ? 3 : 0;

@@ -150,6 +150,83 @@ namespace
         juce::String pourquoi;                     // why it could not be made safe
     };
 
+    constexpr int rendusMax = 4;
+    constexpr double marge = 0.1;   // dB under what the last decode asked
+
+    // One render held for the codecs' check: beside the output, under a name the next run sweeps
+    // if this one dies.
+    struct Essai
+    {
+        UnRendu rendu;
+        juce::File fichier;
+        std::vector<rendu::MesureCodec> mesures;
+        double exces = 0.0;
+        float plafond = 0.0f;
+    };
+
+    void jeter (const juce::File& f)
+    {
+        ::unlink (belvane::texte::enOctets (f).c_str());
+    }
+
+    Essai rendreA (float plafond, const Entree& e, const Demande& d, Barre& barre, Codecs& c)
+    {
+        const auto fichier = e.destination.getSiblingFile (ecriture::EcritureAudio::nomCache (e.destination));
+        ++c.rendus;
+        return Essai { rendreUneFois (e, d, plafond, fichier, barre), fichier, {}, 0.0, plafond };
+    }
+
+    double ecrasementDe (const Essai& x)
+    {
+        const auto& r = *x.rendu.p.rapport;
+        return belvane::autoreglage::ecrasement (r.picEntree, (double) x.rendu.reglages.plafond, r.ecrasement);
+    }
+
+    // Where a tenth of the input, rendered as `premier` was and decoded, stays under.
+    float plafondDesExtraits (const Essai& premier, const Entree& e, const Demande& d, const Codecs& c, float plancher)
+    {
+        rendu::Extraits extraits;
+        extraits.lire (e.source);
+        const auto gain = premier.rendu.visee.has_value() ? premier.rendu.visee->issue.retenu.gain : 0.0;
+        return rendu::plafondSurExtraits (extraits, e.source.frequence, premier.rendu.reglages, rendu::abaissementPourGain (gain),
+                                          e.format.bits, ! e.format.entier(), *d.codecs, d.travaux, c.plafond, plancher, marge);
+    }
+
+    // The checked render that went over least is kept, the other thrown away.
+    void garderLeMoinsHaut (std::optional<Essai>& garde, Essai& essai)
+    {
+        if (! garde || essai.exces < garde->exces)
+        {
+            if (garde)
+                jeter (garde->fichier);
+            garde = std::move (essai);
+        }
+        else
+        {
+            jeter (essai.fichier);
+        }
+    }
+
+    // Lower by what went over, down to the Ceiling's bottom; never more than Auto's 8 dB under
+    // the ceiling asked, nor more than the renders allowed: else nothing, and why.
+    std::optional<float> plafondSuivant (float plafond, double exces, Codecs& c)
+    {
+        const auto& p = ostral::parametres::plafond;
+        float suivant = plafond - (float) (std::max (exces, 0.0) + marge);
+        if (suivant < p.minimum && plafond > p.minimum)
+            suivant = p.minimum;
+
+        if (suivant < p.minimum)
+            c.pourquoi = trf ("le plafond du moteur ne descend pas sous %1 dBTP", { nombre (p.minimum, 0) });
+        else if (c.plafond - suivant > belvane::autoreglage::ecrasementMax)
+            c.pourquoi = trf ("il faudrait écraser plus de %1 dB", { nombre (belvane::autoreglage::ecrasementMax, 0) });
+        else if (c.rendus == rendusMax)
+            c.pourquoi = trf ("%1 rendus n'y suffisent pas", { juce::String (rendusMax) });
+        else
+            return suivant;
+        return std::nullopt;
+    }
+
     // The decodes are not monotonic in the level: each render is checked whole, the ceiling
     // lowered by what the worst decode went over (and a little more) until none does, within
     // Auto's 8 dB of crush and 4 renders; the render kept is the one checked that went over
@@ -158,94 +235,36 @@ namespace
     // and decoded, stays under (the checks cost far more than the renders).
     UnRendu rendreSousLesCodecs (const Entree& e, const Demande& d, Barre& barre, Codecs& c)
     {
-        constexpr int rendusMax = 4;
-        constexpr double marge = 0.1;   // dB under what the last decode asked
-        const auto& p = ostral::parametres::plafond;
         c.plafond = commande::visee (d) ? reglagesVises (d).plafond : d.reglages.plafond;
-        const float plancher = (float) std::max ((double) p.minimum, c.plafond - belvane::autoreglage::ecrasementMax);
+        const float plancher = (float) std::max ((double) ostral::parametres::plafond.minimum,
+                                                 c.plafond - belvane::autoreglage::ecrasementMax);
 
-        struct Essai
-        {
-            UnRendu rendu;
-            juce::File fichier;
-            std::vector<rendu::MesureCodec> mesures;
-            double exces;
-            float plafond;
-        };
+        auto essai = rendreA ((float) c.plafond, e, d, barre, c);
+        const double sonie0 = essai.rendu.p.sonieSortie.integree.integree, ecrasement0 = ecrasementDe (essai);
         std::optional<Essai> garde;
-
-        const auto jeter = [] (const juce::File& f) { ::unlink (belvane::texte::enOctets (f).c_str()); };
-        // Each render beside the output, under a name the next run sweeps if this one dies.
-        const auto rendreA = [&] (float plafond)
-        {
-            const auto fichier = e.destination.getSiblingFile (ecriture::EcritureAudio::nomCache (e.destination));
-            ++c.rendus;
-            return Essai { rendreUneFois (e, d, plafond, fichier, barre), fichier, {}, 0.0, plafond };
-        };
-        const auto ecrasement = [] (const Essai& x)
-        {
-            const auto& r = *x.rendu.p.rapport;
-            return belvane::autoreglage::ecrasement (r.picEntree, (double) x.rendu.reglages.plafond, r.ecrasement);
-        };
-
-        auto essai = rendreA ((float) c.plafond);
-        const double sonie0 = essai.rendu.p.sonieSortie.integree.integree, ecrasement0 = ecrasement (essai);
-        float plafond = (float) c.plafond;
 
         try
         {
-            rendu::Extraits extraits;
-            extraits.lire (e.source);
-            const auto gain = essai.rendu.visee.has_value() ? essai.rendu.visee->issue.retenu.gain : 0.0;
-            plafond = rendu::plafondSurExtraits (extraits, e.source.frequence, essai.rendu.reglages, rendu::abaissementPourGain (gain),
-                                                 e.format.bits, ! e.format.entier(), *d.codecs, d.travaux, c.plafond, plancher, marge);
+            float plafond = plafondDesExtraits (essai, e, d, c, plancher);
             if (plafond < essai.plafond)
             {
                 jeter (essai.fichier);
-                essai = rendreA (plafond);
+                essai = rendreA (plafond, e, d, barre, c);
             }
 
             for (;;)
             {
                 essai.mesures = rendu::mesurerCodecs (essai.fichier, *d.codecs, d.travaux);
                 essai.exces = rendu::pireCodec (essai.mesures, c.plafond).exces;
-
-                if (! garde || essai.exces < garde->exces)
-                {
-                    if (garde)
-                        jeter (garde->fichier);
-                    garde = std::move (essai);
-                }
-                else
-                {
-                    jeter (essai.fichier);
-                }
-
+                garderLeMoinsHaut (garde, essai);
                 if (garde->exces <= 0.0)
                     break;
 
-                // Lower by what went over, down to the Ceiling's bottom; never more than Auto's
-                // 8 dB under the ceiling asked.
-                float suivant = plafond - (float) (std::max (garde->exces, 0.0) + marge);
-                if (suivant < p.minimum && plafond > p.minimum)
-                    suivant = p.minimum;
-                if (suivant < p.minimum)
-                {
-                    c.pourquoi = trf ("le plafond du moteur ne descend pas sous %1 dBTP", { nombre (p.minimum, 0) });
+                const auto suivant = plafondSuivant (plafond, garde->exces, c);
+                if (! suivant)
                     break;
-                }
-                if (c.plafond - suivant > belvane::autoreglage::ecrasementMax)
-                {
-                    c.pourquoi = trf ("il faudrait écraser plus de %1 dB", { nombre (belvane::autoreglage::ecrasementMax, 0) });
-                    break;
-                }
-                if (c.rendus == rendusMax)
-                {
-                    c.pourquoi = trf ("%1 rendus n'y suffisent pas", { juce::String (rendusMax) });
-                    break;
-                }
-                plafond = suivant;
-                essai = rendreA (plafond);
+                plafond = *suivant;
+                essai = rendreA (plafond, e, d, barre, c);
             }
         }
         catch (...)
@@ -261,7 +280,7 @@ namespace
         c.plafondMoteur = garde->plafond;
         c.sauf = garde->exces <= 0.0;
         c.coutSonie = sonie0 - garde->rendu.p.sonieSortie.integree.integree;
-        c.coutEcrasement = ecrasement (*garde) - ecrasement0;
+        c.coutEcrasement = ecrasementDe (*garde) - ecrasement0;
         return std::move (garde->rendu);
     }
 
